@@ -5,9 +5,11 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 SECONDS    ?= 60
+FRAMES     ?= 2000
+MINUTES    ?= 10
 FUZZ_RUNS  ?=
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench fuzz format clean
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak fuzz format clean
 
 all: build
 
@@ -52,6 +54,19 @@ test-fuzz: deps
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+# The recorded flight in dof: 800x600 first, then the other window sizes.
+bench-frame: build
+	@mkdir -p $(BUILD)/bench-frame
+	@for size in 800x600 640x480 1024x768 1280x1024; do \
+	  echo "== $$size"; \
+	  $(BUILD)/bench/frame/bench_frame --size $$size --frames $(FRAMES) \
+	    --svg $(BUILD)/bench-frame/frame-$$size.svg || exit 1; \
+	done
+
+# make soak MINUTES=N: the flight for N minutes, resident memory once a second.
+soak: build
+	$(BUILD)/bench/frame/bench_frame --soak $(MINUTES)
 
 # make fuzz SECONDS=N: every fuzz target for N seconds each.
 fuzz: deps

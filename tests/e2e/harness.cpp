@@ -210,6 +210,38 @@ std::string Desktop::clipboard() {
     return capture({"xclip", "-o", "-selection", "clipboard"}, displayEnv, 10);
 }
 
+std::string privateDemoTree(const std::string& demoRoot, const ScratchHome& scratch) {
+    std::string root = scratch.path() + "/demo";
+    capture({"sh", "-c",
+             "set -e; mkdir -p \"$2/Dof\"; for d in \"$1\"/*; do [ \"$(basename \"$d\")\" = Dof ] || "
+             "ln -s \"$d\" \"$2/\"; done; for f in \"$1\"/Dof/*; do ln -s \"$f\" \"$2/Dof/\"; done",
+             "sh", demoRoot, root},
+            {}, 20);
+    return root + "/Dof";
+}
+
+void writeSettings(const ScratchHome& home, const std::vector<std::pair<std::string, int>>& values) {
+    mkdir((home.path() + "/config/Ombrix").c_str(), 0755);
+    std::ofstream f(home.settingsFile(), std::ios::binary);
+    for (const auto& v : values) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\n", v.first.c_str(), (unsigned)v.second);
+        f << line;
+    }
+}
+
+std::vector<std::pair<std::string, int>> readSettings(const ScratchHome& home) {
+    std::vector<std::pair<std::string, int>> values;
+    std::istringstream lines(readFile(home.settingsFile()));
+    for (std::string line; std::getline(lines, line);) {
+        size_t close = line.find("\"=dword:");
+        if (line.empty() || line[0] != '"' || close == std::string::npos) continue;
+        values.push_back({line.substr(1, close - 1),
+                          (int)std::strtoul(line.c_str() + close + 8, nullptr, 16)});
+    }
+    return values;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;

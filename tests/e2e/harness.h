@@ -89,6 +89,15 @@ private:
     std::vector<std::string> displayEnv;
 };
 
+// A private copy of the demo's data tree (symbolic links to the files of `demoRoot`,
+// the folder holding Dof/, Models/ and Textures/), so that each run has its own working
+// directory for "demo.log". Returns the new Dof folder; the tree lives until `scratch` goes.
+std::string privateDemoTree(const std::string& demoRoot, const ScratchHome& scratch);
+// Writes a settings file with the given integer values (name, value).
+void writeSettings(const ScratchHome& home, const std::vector<std::pair<std::string, int>>& values);
+// Integer values of the settings file; missing names are absent.
+std::vector<std::pair<std::string, int>> readSettings(const ScratchHome& home);
+
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void sleepSeconds(double seconds);
