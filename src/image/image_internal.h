@@ -1,0 +1,70 @@
+// Helpers shared by the image sources and nothing else: failure reasons, checked sizes,
+// a growable output buffer for the writers, little-endian field access.
+#pragma once
+
+#include "image/image.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// Records why an operation failed (printf-style) and returns false, so a failure site reads
+// `return imageFail("unsupported pixel depth %d", depth);`.
+bool imageFail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Byte size of `levelCount` levels of a w x h image in `format`, in 64 bits so that the
+// readers can refuse sizes that do not fit before allocating anything.
+int64_t chainBytes(int width, int height, int firstLevel, int levelCount, int format);
+int fullChainLength(int width, int height);
+
+// Checks a size read from a file: both sides 1 to MaxImageSide and the full chain of the
+// format addressable by an int.
+bool checkImageSize(int64_t width, int64_t height, int format);
+
+inline uint16_t readU16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t readU32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Output of the writers: bytes appended in memory, then written in one go.
+struct ByteWriter {
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    ~ByteWriter() { free(data); }
+    unsigned char* grow(size_t n); // room for n more bytes, counted as written
+    void put(const void* bytes, size_t n) { memcpy(grow(n), bytes, n); }
+    void u8(unsigned v) { *grow(1) = (unsigned char)v; }
+    void u16(unsigned v) {
+        unsigned char* p = grow(2);
+        p[0] = (unsigned char)v;
+        p[1] = (unsigned char)(v >> 8);
+    }
+    void u32(uint32_t v) {
+        unsigned char* p = grow(4);
+        for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (8 * i));
+    }
+    void zeros(size_t n) { memset(grow(n), 0, n); }
+    unsigned char* release() {
+        unsigned char* p = data;
+        data = nullptr;
+        size = capacity = 0;
+        return p;
+    }
+};
+
+// The encoders behind the writers; each checks the format first.
+bool encodeDDS(const Image& image, bool rgbOrder, ByteWriter& out);
+bool encodeTGA(const Image& image, bool rgbOrder, ByteWriter& out);
+bool encodeBMP(const Image& image, bool rgbOrder, ByteWriter& out);
+bool encodePCX(const Image& image, ByteWriter& out);
+
+// Decodes every level of a block-compressed image into `out` (RGB8 or RGBA8 levels).
+void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out);
+
+// Which of the four file kinds a name's extension selects: 0 dds, 1 tga, 2 bmp, 3 pcx, -1 none.
+int fileKind(const char* fileName);
+
+// Reads a whole file into a malloc'ed buffer.
+bool readWholeFile(const char* fileName, unsigned char** data, size_t* size);

@@ -1,0 +1,311 @@
+// In-place processing: mipmap generation, resampling, normal maps from height maps, greyscale.
+// The integer arithmetic is exact as documented in image.h's callers' contract: shifts are
+// arithmetic, divisions truncate, and the fixed-point units are 8 bits (bilinear), 7 bits
+// (bicubic, with a 21-bit cubic scale) and 13 bits (normal scale). Products that would
+// overflow 32 bits at the largest sizes are formed in 64 bits, which gives the same values.
+//
+// Formats the operations do not handle (the 16-bit integer and half-float formats and
+// OneChannel16/24 included) give false and leave the Image unchanged.
+#include "image/image_internal.h"
+
+#include <cmath>
+
+namespace {
+
+// Moves the Image onto an owned buffer of `bytes`, keeping the first `keep` bytes.
+bool resizeBuffer(Image& image, size_t bytes, size_t keep) {
+    if (image.ownsPixels) {
+        unsigned char* p = (unsigned char*)realloc(image.pixels, bytes ? bytes : 1);
+        if (!p) return imageFail("out of memory");
+        image.pixels = p;
+        return true;
+    }
+    unsigned char* p = (unsigned char*)malloc(bytes ? bytes : 1);
+    if (!p) return imageFail("out of memory");
+    memcpy(p, image.pixels, keep < bytes ? keep : bytes);
+    image.pixels = p;
+    image.ownsPixels = true;
+    return true;
+}
+
+// Levels the buffer is taken to hold: mipCount, at least 1, at most the full chain.
+int levelsPresent(const Image& image) {
+    int full = image.fullMipCount();
+    return image.mipCount < 1 ? 1 : image.mipCount > full ? full : image.mipCount;
+}
+
+// Releases the old buffer (if owned) and installs an owned new one.
+void installBuffer(Image& image, unsigned char* p) {
+    if (image.ownsPixels) free(image.pixels);
+    image.pixels = p;
+    image.ownsPixels = true;
+}
+
+// --- Box filter ------------------------------------------------------------------------
+
+template <int B>
+void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
+    int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
+    int dx = w > 1 ? B : 0;
+    size_t rowBytes = size_t(w) * B;
+    for (int y = 0; y < dh; y++) {
+        const unsigned char* r0 = src + size_t(2 * y) * rowBytes;
+        const unsigned char* r1 = h > 1 ? r0 + rowBytes : r0;
+        unsigned char* o = dst + size_t(y) * dw * B;
+        for (int x = 0; x < dw; x++, r0 += 2 * B, r1 += 2 * B, o += B)
+            for (int c = 0; c < B; c++) o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
+    }
+}
+
+void boxFilterFloat(const unsigned char* srcBytes, int w, int h, int channels, unsigned char* dstBytes) {
+    const float* src = (const float*)srcBytes;
+    float* dst = (float*)dstBytes;
+    int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
+    int dx = w > 1 ? channels : 0;
+    size_t rowFloats = size_t(w) * channels;
+    for (int y = 0; y < dh; y++) {
+        const float* r0 = src + size_t(2 * y) * rowFloats;
+        const float* r1 = h > 1 ? r0 + rowFloats : r0;
+        float* o = dst + size_t(y) * dw * channels;
+        for (int x = 0; x < dw; x++, r0 += 2 * channels, r1 += 2 * channels, o += channels)
+            for (int c = 0; c < channels; c++) o[c] = (r0[c] + r0[c + dx] + r1[c] + r1[c + dx]) * 0.25f;
+    }
+}
+
+void boxFilter565(const unsigned char* srcBytes, int w, int h, unsigned char* dstBytes) {
+    int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
+    int dx = w > 1 ? 1 : 0;
+    for (int y = 0; y < dh; y++) {
+        const unsigned char* r0 = srcBytes + size_t(2 * y) * w * 2;
+        const unsigned char* r1 = h > 1 ? r0 + size_t(w) * 2 : r0;
+        unsigned char* o = dstBytes + size_t(y) * dw * 2;
+        for (int x = 0; x < dw; x++, o += 2) {
+            unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)), readU16(r1 + 4 * x),
+                             readU16(r1 + 2 * (2 * x + dx))};
+            unsigned r = 0, g = 0, b = 0;
+            for (unsigned v : s) {
+                r += v >> 11;
+                g += (v >> 5) & 63;
+                b += v & 31;
+            }
+            unsigned v = ((r >> 2) << 11) | ((g >> 2) << 5) | (b >> 2);
+            o[0] = (unsigned char)v;
+            o[1] = (unsigned char)(v >> 8);
+        }
+    }
+}
+
+} // namespace
+
+bool Image::generateMipmaps() {
+    if (isCompressedFormat(format)) return imageFail("cannot generate mipmaps of %s pixels", formatName(format));
+    bool byteFormat = format >= L8 && format <= RGBA8;
+    bool floatFormat = format >= L32F && format <= RGBA32F;
+    if (!byteFormat && !floatFormat && format != RGB565)
+        return imageFail("cannot generate mipmaps of %s pixels", formatName(format));
+    if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
+    int full = fullMipCount();
+    if (mipCount < full) {
+        // Also for a partial chain: the filter below walks every level down to 1 x 1.
+        size_t have = size_t(byteSize(0, mipCount > 1 ? mipCount : 1));
+        if (!resizeBuffer(*this, size_t(byteSize(0, AllLevels)), have)) return false;
+        mipCount = full;
+    }
+    int w = width, h = height;
+    unsigned char* src = pixels;
+    int channels = channelCount(format);
+    while (w > 1 || h > 1) {
+        unsigned char* dst = src + chainBytes(w, h, 0, 1, format);
+        switch (format) {
+        case L8: boxFilter8<1>(src, w, h, dst); break;
+        case LA8: boxFilter8<2>(src, w, h, dst); break;
+        case RGB8: boxFilter8<3>(src, w, h, dst); break;
+        case RGBA8: boxFilter8<4>(src, w, h, dst); break;
+        case RGB565: boxFilter565(src, w, h, dst); break;
+        default: boxFilterFloat(src, w, h, channels, dst); break;
+        }
+        if (w >= 2) w /= 2;
+        if (h >= 2) h /= 2;
+        src = dst;
+    }
+    return true;
+}
+
+bool Image::decompress(bool rgbOrder) {
+    if (!isCompressedFormat(format)) return true;
+    if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
+    PixelFormat to = format == DXT1 || format == ATI2 ? RGB8 : RGBA8;
+    int levels = levelsPresent(*this);
+    unsigned char* out = (unsigned char*)malloc(size_t(byteSize(0, levels, to)));
+    if (!out) return imageFail("out of memory");
+    mipCount = levels; // levelPointer walks mipCount levels
+    decodeBlocks(*this, rgbOrder, out);
+    installBuffer(*this, out);
+    format = to;
+    return true;
+}
+
+// --- Resampling ------------------------------------------------------------------------
+
+namespace {
+
+inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Source position of target index i in `unit` fixed point: first and last pixels map onto
+// the first and last source pixels; a target size of 1 maps to 0.
+inline int sourcePosition(int i, int from, int to, int unit) {
+    if (to <= 1) return 0;
+    return int(int64_t(i) * (from - 1) * unit / (to - 1));
+}
+
+// The cubic through q0..q3 at e / 128, in the 21-bit scale.
+inline int cubic(int64_t q0, int64_t q1, int64_t q2, int64_t q3, int64_t e) {
+    int64_t i = ((q0 - q1) * 128 + (e - 128) * (q3 + q1 - q0 - q2)) * e + (q2 - q0) * 16384;
+    return int((e * i + q1 * 2097152) >> 21);
+}
+
+void resizeNearest(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+    for (int y = 0; y < nh; y++) {
+        const unsigned char* row = src + size_t(sourcePosition(y, h, nh, 1)) * w * b;
+        for (int x = 0; x < nw; x++, dst += b) memcpy(dst, row + size_t(sourcePosition(x, w, nw, 1)) * b, b);
+    }
+}
+
+void resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+    for (int y = 0; y < nh; y++) {
+        int fy = sourcePosition(y, h, nh, 256);
+        if (y == nh - 1) fy -= 1;
+        int sy = fy >> 8, wy = fy & 255;
+        const unsigned char* r0 = src + size_t(clampInt(sy, 0, h - 1)) * w * b;
+        const unsigned char* r1 = src + size_t(clampInt(sy + 1, 0, h - 1)) * w * b;
+        for (int x = 0; x < nw; x++, dst += b) {
+            int fx = sourcePosition(x, w, nw, 256);
+            int sx = fx >> 8, wx = fx & 255;
+            size_t c0 = size_t(clampInt(sx, 0, w - 1)) * b, c1 = size_t(clampInt(sx + 1, 0, w - 1)) * b;
+            int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+            for (int c = 0; c < b; c++)
+                dst[c] = (unsigned char)((r0[c0 + c] * w00 + r0[c1 + c] * w10 + r1[c0 + c] * w01 + r1[c1 + c] * w11) >> 16);
+        }
+    }
+}
+
+void resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+    for (int y = 0; y < nh; y++) {
+        int fy = sourcePosition(y, h, nh, 128);
+        int sy = fy >> 7, ty = fy & 127;
+        // Rows sy - 1 .. sy + 2, standing in for missing ones as the contract says.
+        int rowIndex[4];
+        rowIndex[1] = clampInt(sy, 0, h - 1);
+        rowIndex[2] = clampInt(sy + 1, 0, h - 1);
+        rowIndex[0] = sy >= 1 ? sy - 1 : rowIndex[1];
+        rowIndex[3] = sy + 2 < h ? sy + 2 : rowIndex[2];
+        for (int x = 0; x < nw; x++, dst += b) {
+            int fx = sourcePosition(x, w, nw, 128);
+            int sx = fx >> 7, tx = fx & 127;
+            size_t col[4];
+            for (int k = 0; k < 4; k++) col[k] = size_t(clampInt(sx - 1 + k, 0, w - 1)) * b;
+            for (int c = 0; c < b; c++) {
+                int v[4];
+                for (int k = 0; k < 4; k++) {
+                    const unsigned char* row = src + size_t(rowIndex[k]) * w * b + c;
+                    v[k] = cubic(row[col[0]], row[col[1]], row[col[2]], row[col[3]], tx);
+                }
+                dst[c] = (unsigned char)clampInt(cubic(v[0], v[1], v[2], v[3], ty), 0, 255);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool Image::resize(int newWidth, int newHeight, int filter) {
+    if (format < L8 || format > RGBA8) return imageFail("cannot resize %s pixels", formatName(format));
+    if (filter < FilterNearest || filter > FilterBicubic) return imageFail("unknown resize filter %d", filter);
+    if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
+    if (!checkImageSize(newWidth, newHeight, format)) return false;
+    int b = bytesPerPixel(format);
+    unsigned char* out = (unsigned char*)malloc(size_t(newWidth) * newHeight * b);
+    if (!out) return imageFail("out of memory");
+    if (filter == FilterNearest) resizeNearest(pixels, width, height, b, out, newWidth, newHeight);
+    else if (filter == FilterBilinear) resizeBilinear(pixels, width, height, b, out, newWidth, newHeight);
+    else resizeBicubic(pixels, width, height, b, out, newWidth, newHeight);
+    installBuffer(*this, out);
+    width = newWidth;
+    height = newHeight;
+    mipCount = 1;
+    return true;
+}
+
+// --- Normal maps -----------------------------------------------------------------------
+
+namespace {
+
+// One Newton step from the classic bit-level first guess; the exact float steps matter
+// because the result ends up in textures.
+inline float approximateInverseSqrt(float v) {
+    uint32_t i;
+    memcpy(&i, &v, 4);
+    i = 0x5F3759DF - (i >> 1);
+    float y0;
+    memcpy(&y0, &i, 4);
+    float half = 0.5f * v;
+    return y0 * (1.5f - half * y0 * y0);
+}
+
+void normalMapLevel(const unsigned char* heights, int w, int h, bool rgbOrder, bool keepHeight,
+                    unsigned char* out) {
+    int b = keepHeight ? 4 : 3;
+    int xAt = rgbOrder ? 0 : 2, zAt = rgbOrder ? 2 : 0;
+    for (int y = 0; y < h; y++) {
+        const unsigned char* up = heights + size_t(y == 0 ? h - 1 : y - 1) * w;
+        const unsigned char* mid = heights + size_t(y) * w;
+        const unsigned char* down = heights + size_t(y == h - 1 ? 0 : y + 1) * w;
+        for (int x = 0; x < w; x++, out += b) {
+            int l = x == 0 ? w - 1 : x - 1, r = x == w - 1 ? 0 : x + 1;
+            int dx = 2 * (mid[l] - mid[r]) + up[l] + down[l] - up[r] - down[r];
+            int dy = 2 * (up[x] - down[x]) + up[l] + up[r] - down[l] - down[r];
+            float v = float(dx * dx + dy * dy + 65536);
+            int t = int(1044480.0 * approximateInverseSqrt(v));
+            out[xAt] = (unsigned char)((t * dx + 0xFF000) >> 13);
+            out[1] = (unsigned char)((t * dy + 0xFF000) >> 13);
+            out[zAt] = (unsigned char)((t + 0xFF0) >> 5);
+            if (keepHeight) out[3] = mid[x];
+        }
+    }
+}
+
+} // namespace
+
+bool Image::toNormalMap(bool rgbOrder, bool keepHeight) {
+    if (format != L8) return imageFail("a normal map needs L8 heights, not %s", formatName(format));
+    if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
+    PixelFormat to = keepHeight ? RGBA8 : RGB8;
+    int levels = levelsPresent(*this);
+    unsigned char* out = (unsigned char*)malloc(size_t(byteSize(0, levels, to)));
+    if (!out) return imageFail("out of memory");
+    for (int level = 0; level < levels; level++) {
+        int w = levelWidth(level), h = levelHeight(level);
+        normalMapLevel(pixels + byteSize(0, level), w, h, rgbOrder, keepHeight, out + byteSize(0, level, to));
+    }
+    installBuffer(*this, out);
+    format = to;
+    return true;
+}
+
+// --- Greyscale -------------------------------------------------------------------------
+
+bool Image::toGreyscale(bool rgbOrder, bool shrink) {
+    if (format != RGB8 && format != RGBA8) return imageFail("cannot turn %s pixels grey", formatName(format));
+    if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
+    int levels = levelsPresent(*this);
+    size_t count = size_t(pixelCount(0, levels));
+    int b = bytesPerPixel(format);
+    int redAt = rgbOrder ? 0 : 2, blueAt = rgbOrder ? 2 : 0;
+    // Written over the buffer from its start: pixel i's grey byte never overtakes its source.
+    const unsigned char* s = pixels;
+    for (size_t i = 0; i < count; i++, s += b)
+        pixels[i] = (unsigned char)((77 * s[redAt] + 151 * s[1] + 28 * s[blueAt] + 128) >> 8);
+    format = L8;
+    if (shrink) resizeBuffer(*this, count, count); // on failure the larger buffer stays valid
+    return true;
+}
