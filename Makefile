@@ -6,10 +6,11 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 SECONDS    ?= 60
 FRAMES     ?= 2000
+PREFIX     ?= /usr/local
 MINUTES    ?= 10
 FUZZ_RUNS  ?=
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak fuzz format clean
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak fuzz install format clean
 
 all: build
 
@@ -74,6 +75,9 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@scripts/fuzz-all build-fuzz $(SECONDS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
