@@ -1,0 +1,111 @@
+// Driving one run of the program for the end-to-end tests.
+#include "dof_session.h"
+
+#include "image/image.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace e2e {
+
+double Screenshot::sharpness(double x0, double y0, double x1, double y1) const {
+    auto lum = [&](int x, int y) {
+        const unsigned char* p = &rgb[((size_t)y * width + x) * 3];
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    int ax = (int)(x0 * width), bx = (int)(x1 * width) - 1;
+    int ay = (int)(y0 * height), by = (int)(y1 * height) - 1;
+    double sum = 0;
+    long n = 0;
+    for (int y = ay; y < by; y++)
+        for (int x = ax; x < bx; x++) {
+            sum += std::fabs(lum(x + 1, y) - lum(x, y)) + std::fabs(lum(x, y + 1) - lum(x, y));
+            n++;
+        }
+    return n ? sum / (double)n : 0;
+}
+
+double Screenshot::meanLuminance() const {
+    double sum = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) sum += 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
+    return rgb.empty() ? 0 : sum / (double)(rgb.size() / 3);
+}
+
+DofSession::DofSession(const std::string& demoRoot, const char* screen)
+    : display(screen), desktop(display) {
+    dofDir = privateDemoTree(demoRoot, home);
+}
+
+DofSession::~DofSession() { process.kill(); }
+
+bool DofSession::start(const std::string& program) {
+    std::vector<std::string> env = display.env();
+    for (const std::string& e : home.env()) env.push_back(e);
+    return process.start({program.empty() ? dofDir + "/dof" : program}, env, dofDir, outputPath());
+}
+
+std::string DofSession::waitForWindow(const std::string& titleRegex, double seconds) {
+    window = desktop.findWindow(titleRegex, seconds);
+    if (!window.empty()) desktop.focus(window);
+    return window;
+}
+
+std::vector<std::string> DofSession::history() {
+    desktop.key("ctrl+c");
+    std::string text;
+    waitFor(5, [&] {
+        text = desktop.clipboard();
+        return !text.empty();
+    });
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> DofSession::command(const std::string& text) {
+    desktop.key("Tab");
+    desktop.type(text);
+    desktop.key("Return");
+    wait(0.3);
+    std::vector<std::string> lines = history();
+    desktop.key("Tab");
+    // The reply is everything after the last echo of this command.
+    std::vector<std::string> reply;
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (lines[i] == ">" + text) {
+            reply.assign(lines.begin() + (long)i + 1, lines.end());
+            break;
+        }
+    }
+    return reply;
+}
+
+Screenshot DofSession::screenshot() {
+    char name[64];
+    std::snprintf(name, sizeof name, "/Screenshot%02d.tga", shots);
+    std::string path = home.desktop() + name;
+    desktop.key("F9");
+    Screenshot shot;
+    if (!waitFor(20, [&] { return fileExists(path); })) return shot;
+    shots++;
+    Image image;
+    // The file is written in one go between frames; retry while it is being written.
+    waitFor(10, [&] { return image.load(path.c_str(), true, MipNone) && image.format == RGB8; });
+    if (image.format != RGB8) return shot;
+    shot.width = image.width;
+    shot.height = image.height;
+    shot.rgb.assign(image.pixels, image.pixels + (size_t)image.width * image.height * 3);
+    return shot;
+}
+
+bool DofSession::quit(double seconds) {
+    desktop.key("Escape");
+    return process.waitExit(seconds);
+}
+
+} // namespace e2e

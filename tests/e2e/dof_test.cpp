@@ -1,0 +1,238 @@
+// The real program as a user meets it: started in a virtual X server, driven only by
+// keys, checked only through what a user can see (window, screenshots, console replies
+// pasted from the clipboard, demo.log, the settings file, the exit status).
+#include "dof_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+using namespace e2e;
+
+namespace {
+
+const std::string demoRoot = DOF_DEMO_ROOT;
+
+std::map<std::string, int> settingsOf(const ScratchHome& home) {
+    std::map<std::string, int> values;
+    for (const auto& v : readSettings(home)) values[v.first] = v.second;
+    return values;
+}
+
+bool parseTriple(const std::vector<std::string>& reply, double v[3]) {
+    return reply.size() == 1 && std::sscanf(reply[0].c_str(), "%lf, %lf, %lf", &v[0], &v[1], &v[2]) == 3;
+}
+
+// Replaces the link to a data folder of the private tree by a folder of links to its
+// files, leaving `hidden` out and putting `replacement` (when not empty) in its place.
+void alterDataFile(DofSession& s, const std::string& folder, const std::string& relative,
+                   const std::string& replacement) {
+    std::string root = s.dofDir + "/..";
+    capture({"sh", "-c",
+             "set -e; cd \"$1\"; src=$(readlink -f \"$2\"); rm \"$2\"; cp -rs \"$src\" \"$2\"; rm \"$2/$3\"",
+             "sh", root, folder, relative},
+            {}, 30);
+    if (!replacement.empty()) std::ofstream(root + "/" + folder + "/" + relative, std::ios::binary) << replacement;
+}
+
+std::string startAndWait(DofSession& s, const char* title = "^800x600$") {
+    if (!s.start()) return "";
+    return s.waitForWindow(title);
+}
+
+} // namespace
+
+TEST(FirstRun, OpensAn800x600WindowAndSavesTheElevenSettings) {
+    DofSession s(demoRoot);
+    std::string window = startAndWait(s);
+    ASSERT_FALSE(window.empty()) << s.output();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(s.desktop.windowGeometry(window, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.process.exitCode(), 0) << s.output();
+    std::map<std::string, int> values = settingsOf(s.home);
+    const std::map<std::string, int> defaults = {{"MouseSpeed", 5}, {"InvertMouse", 1}, {"ShowFPS", 1},
+                                                 {"Fullscreen", 0}, {"Width", 1024},    {"Height", 768},
+                                                 {"RefreshRate", 85}};
+    for (const auto& d : defaults) EXPECT_EQ(values.count(d.first) ? values[d.first] : -999, d.second) << d.first;
+    for (const char* name : {"WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom"})
+        EXPECT_EQ(values.count(name), 1u) << name;
+    EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800);
+    EXPECT_EQ(values["WindowedBottom"] - values["WindowedTop"], 600);
+}
+
+TEST(Settings, FrameRateTurnedOffStaysOffAfterARestart) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    s.desktop.key("space");
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(settingsOf(s.home)["ShowFPS"], 0);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    Screenshot shot = s.screenshot();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(settingsOf(s.home)["ShowFPS"], 0);
+    EXPECT_TRUE(shot.ok());
+}
+
+TEST(Fullscreen, AltEnterSwitchesToFullscreenAndBack) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    s.desktop.key("alt+Return");
+    std::string full = s.waitForWindow("^1024x768$", 60);
+    ASSERT_FALSE(full.empty()) << s.output();
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(s.desktop.windowGeometry(full, x, y, w, h));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    s.desktop.key("alt+Return");
+    std::string windowed = s.waitForWindow("^800x600$", 60);
+    ASSERT_FALSE(windowed.empty()) << s.output();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.process.exitCode(), 0);
+    EXPECT_EQ(settingsOf(s.home)["Fullscreen"], 0);
+}
+
+TEST(Console, SetposThenPosAnswersThePosition) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    EXPECT_EQ(s.command("setpos 1, -2, 3"), std::vector<std::string>{"Command OK"});
+    EXPECT_EQ(s.command("pos"), std::vector<std::string>{"1, -2, 3"});
+    EXPECT_EQ(s.command("setposition"), std::vector<std::string>{"Unknown command"});
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(Flight, ArrowKeyMovesTheCameraAndAWallStopsIt) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    // A slower camera keeps each frame's step short on a software renderer.
+    ASSERT_EQ(s.command("setspeed 400"), std::vector<std::string>{"Command OK"});
+    double before[3], after[3], later[3];
+    ASSERT_TRUE(parseTriple(s.command("pos"), before));
+    s.desktop.keyDown("Up");
+    s.wait(1.0);
+    s.desktop.keyUp("Up");
+    ASSERT_TRUE(parseTriple(s.command("pos"), after));
+    double moved = std::hypot(after[0] - before[0], after[2] - before[2]);
+    EXPECT_GT(moved, 50) << "the camera did not fly forward";
+    // Keep flying far longer than the level is deep: a wall must stop the camera.
+    s.desktop.keyDown("Up");
+    s.wait(12.0);
+    ASSERT_TRUE(parseTriple(s.command("pos"), after));
+    s.wait(2.0);
+    s.desktop.keyUp("Up");
+    ASSERT_TRUE(parseTriple(s.command("pos"), later));
+    EXPECT_LT(std::hypot(later[0] - after[0], later[2] - after[2]), 5) << "the camera went on through the wall";
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(DepthOfField, ApertureKeysChangeTheBlur) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    s.desktop.keyDown("KP_Subtract");
+    s.wait(2.5);
+    s.desktop.keyUp("KP_Subtract");
+    Screenshot sharp = s.screenshot();
+    s.desktop.keyDown("KP_Add");
+    s.wait(3.0);
+    s.desktop.keyUp("KP_Add");
+    Screenshot blurred = s.screenshot();
+    ASSERT_TRUE(sharp.ok() && blurred.ok());
+    // Below the frame-rate text; the focus follows the centre, so the edges blur.
+    double a = sharp.sharpness(0, 0.15, 1, 1), b = blurred.sharpness(0, 0.15, 1, 1);
+    EXPECT_GT(sharp.meanLuminance(), 10) << "the frame is black";
+    EXPECT_LT(b, a * 0.85) << "sharpness with aperture 0: " << a << ", with 0.3: " << b;
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(CameraPath, RecordAndPlayBack) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    EXPECT_EQ(s.command("demorec flight.path"), std::vector<std::string>{"Demo recording initialized"});
+    s.desktop.keyDown("Up");
+    s.wait(0.8);
+    s.desktop.keyUp("Up");
+    s.desktop.keyDown("Left");
+    s.wait(0.5);
+    s.desktop.keyUp("Left");
+    EXPECT_EQ(s.command("demostop"), std::vector<std::string>{"Demo recording stopped"});
+    std::string path = readFile(s.dofDir + "/flight.path");
+    EXPECT_GT(path.size(), 0u);
+    EXPECT_EQ(path.size() % 24, 0u);
+    EXPECT_EQ(s.command("demoplay flight.path"), std::vector<std::string>{"Demo play initialized"});
+    s.wait(3.0);
+    EXPECT_EQ(s.command("demostop"), std::vector<std::string>{"Demo play stopped"});
+    std::string log = readFile(s.dofDir + "/demo.log");
+    EXPECT_EQ(log.rfind("[Beginning of demo]\r\n", 0), 0u) << log.substr(0, 80);
+    size_t frames = 0;
+    for (size_t p = 0; (p = log.find("\r\n", p)) != std::string::npos; p += 2) frames++;
+    EXPECT_GT(frames, 3u);
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(Screenshots, F9WritesTheFrameAsATga) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    s.wait(1.0);
+    Screenshot shot = s.screenshot();
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.width, 800);
+    EXPECT_EQ(shot.height, 600);
+    EXPECT_GT(shot.meanLuminance(), 10) << "the frame is black";
+    EXPECT_GT(shot.sharpness(0, 0.15, 1, 1), 0.5) << "the frame is flat";
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(BadData, MissingTextureShowsTheErrorAndExitsNonZero) {
+    DofSession s(demoRoot);
+    alterDataFile(s, "Textures", "floor6.dds", "");
+    ASSERT_TRUE(s.start());
+    std::string box = s.waitForWindow("^Error$", 120);
+    ASSERT_FALSE(box.empty()) << s.output();
+    EXPECT_TRUE(waitFor(10, [&] { return s.output().find("Couldn't load \"../Textures/floor6.dds\"") != std::string::npos; }))
+        << s.output();
+    s.desktop.focus(box);
+    s.desktop.key("Return");
+    ASSERT_TRUE(s.process.waitExit(60)) << "the program did not end after the error box";
+    EXPECT_NE(s.process.exitCode(), 0);
+    EXPECT_LT(s.process.exitCode(), 128) << "the program crashed";
+}
+
+TEST(BadData, DamagedLevelIsRefusedWithoutACrash) {
+    DofSession s(demoRoot);
+    std::string garbage = "VORN";
+    for (int i = 0; i < 200; i++) garbage += (char)(i * 37 + 11);
+    alterDataFile(s, "Models", "Quarnel/Map.vorn", garbage);
+    ASSERT_TRUE(s.start());
+    std::string box = s.waitForWindow("^Error$", 120);
+    if (!box.empty()) {
+        s.desktop.focus(box);
+        s.desktop.key("Return");
+    }
+    ASSERT_TRUE(s.process.waitExit(60)) << s.output();
+    EXPECT_NE(s.process.exitCode(), 0);
+    EXPECT_LT(s.process.exitCode(), 128) << "the program crashed\n" << s.output();
+    EXPECT_NE(s.output().find("Map.vorn"), std::string::npos) << s.output();
+}
+
+TEST(Install, InstalledLauncherRunsFromAnyDirectory) {
+    ScratchHome prefix;
+    int code = -1;
+    capture({"cmake", "--install", DOF_BUILD_DIR, "--prefix", prefix.path() + "/usr"}, {}, 120, &code);
+    ASSERT_EQ(code, 0);
+    for (const char* f : {"/usr/bin/dof", "/usr/bin/imgconv", "/usr/bin/demostat",
+                          "/usr/share/applications/ombrix-dof.desktop",
+                          "/usr/share/icons/hicolor/scalable/apps/ombrix-dof.svg"})
+        EXPECT_TRUE(fileExists(prefix.path() + f)) << f;
+    DofSession s(demoRoot);
+    ASSERT_TRUE(s.start(prefix.path() + "/usr/bin/dof"));
+    ASSERT_FALSE(s.waitForWindow("^800x600$").empty()) << s.output();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.process.exitCode(), 0) << s.output();
+}
