@@ -1,0 +1,61 @@
+// The render device on OpenGL: the state cache's change operations as GL calls, textures from
+// images, render targets as framebuffer objects, GLSL programs through the ARB shader-object
+// entry points. It needs the extension table loaded for its context (loadExtensions) and that
+// context current whenever it is used.
+//
+// Render targets stand in for off-screen buffers with contexts of their own: drawing into a
+// target uses the target's size as viewport, and what drawing there changes (enables such as
+// culling, other fixed-function state, the matrices) is put back when drawing returns to the
+// window, so the window's drawing never sees it.
+#pragma once
+
+#include "render/gl.h"
+#include "render/render_device.h"
+
+class GLRenderDevice : public RenderDevice {
+public:
+    HDC hdc;
+    HGLRC hglrc;
+
+    // Queries the unit count and the anisotropy limit and puts the initial state in place.
+    GLRenderDevice(HDC hdc, HGLRC hglrc);
+    ~GLRenderDevice() override;
+
+    bool createRenderTarget(TextureRecord& record) override;
+    bool createTexture(TextureRecord& record) override;
+    void releaseTexture(TextureRecord& record) override;
+    void unbindAllTextures() override;
+    bool createShader(ShaderRecord& record, const char* vertexText, const char* fragmentText) override;
+    void releaseShader(ShaderRecord& record) override;
+    void setInitialState() override;
+    void changeRenderTarget(TextureHandle target, int unused1, int unused2) override;
+    void changeToMainTarget() override;
+    void bindSamplerUniforms() override;
+    void changeActiveUnit(int unit) override;
+    void changeTexture(TextureHandle texture) override;
+    void changeTextureCombine(int colorMode, int alphaMode) override;
+    void changeShader(ShaderHandle shader) override;
+    void setUniform1f(const char* name, float value) override;
+    void setUniform2f(const char* name, const float* value) override;
+    void setUniform3f(const char* name, const float* value) override;
+    void setUniform4f(const char* name, const float* value) override;
+    void setUniformMatrix3(const char* name, const float* matrix) override;
+    void setUniformMatrix4(const char* name, const float* matrix) override;
+    void setUniform3fArray(const char* name, const float* values, int count) override;
+    void setUniform4fArray(const char* name, const float* values, int count) override;
+    void changeBlending(int srcFactor, int dstFactor, int mode) override;
+    void changeDepthFunc(int func) override;
+    void changeMask(int mask) override;
+    void setSwapInterval(unsigned char interval) override;
+    void applyAnisotropy(TextureHandle texture, bool hint) override;
+
+private:
+    int uniformLocation(const char* name);
+    void configureCombiner(bool alpha, int mode);
+    void restoreBinding();
+};
+
+// OpenGL's internal format for a pixel format, 0 when it has none.
+GLenum textureInternalFormat(int format);
+// The texture target of a record type (GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_3D_EXT).
+GLenum textureTarget(int type);

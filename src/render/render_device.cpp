@@ -1,0 +1,283 @@
+// The shared part of the render device: requests and apply, the texture and shader tables and
+// the loaders that fill them. The OpenGL side is in gl_render_device.cpp.
+#include "render/render_device.h"
+
+#include "foundation/string.h"
+#include "render/error_report.h"
+#include "render/shader_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+RenderDevice::RenderDevice()
+    : unitCount(1), activeUnit(0), maxAnisotropy(1), samplerCount(0), currentShader(-1), requestedShader(-1),
+      currentRenderTarget(-1), rgbOrder(true), anisotropyHint(false), spareFlag(false)
+{
+    resetCurrentState();
+}
+
+RenderDevice::~RenderDevice()
+{
+    textures.release();
+    shaders.release();
+}
+
+void RenderDevice::setTexture(const char* samplerName, TextureHandle texture)
+{
+    if (samplerCount >= MAX_TEXTURE_UNITS)
+        return;
+    samplerNames[samplerCount] = samplerName;
+    requestedTexture[samplerCount] = texture;
+    samplerCount++;
+}
+
+void RenderDevice::setBlending(int srcFactor, int dstFactor, int mode)
+{
+    requestedSrcFactor = srcFactor;
+    requestedDstFactor = dstFactor;
+    requestedBlendMode = mode;
+}
+
+void RenderDevice::apply()
+{
+    changeShader(requestedShader);
+    bindSamplerUniforms();
+    for (int unit = 0; unit < unitCount; unit++) {
+        changeActiveUnit(unit);
+        changeTexture(requestedTexture[unit]);
+        changeTextureCombine(requestedColorCombine[unit], requestedAlphaCombine[unit]);
+    }
+    changeBlending(requestedSrcFactor, requestedDstFactor, requestedBlendMode);
+    changeDepthFunc(requestedDepthFunc);
+    changeMask(requestedMask);
+    resetRequests();
+}
+
+void RenderDevice::resetRequests()
+{
+    for (int unit = 0; unit < MAX_TEXTURE_UNITS; unit++) {
+        requestedTexture[unit] = -1;
+        requestedColorCombine[unit] = COMBINE_KEEP;
+        requestedAlphaCombine[unit] = COMBINE_KEEP;
+        samplerNames[unit] = nullptr;
+    }
+    samplerCount = 0;
+    requestedShader = -1;
+    requestedSrcFactor = -1;
+    requestedDstFactor = -1;
+    requestedBlendMode = BLEND_ADD;
+    requestedDepthFunc = LEQUAL;
+    requestedMask = MASK_ALL;
+}
+
+void RenderDevice::resetCurrentState()
+{
+    for (int unit = 0; unit < MAX_TEXTURE_UNITS; unit++) {
+        currentTexture[unit] = -1;
+        // OpenGL's initial texture environment is modulate.
+        currentColorCombine[unit] = COMBINE_MODULATE;
+        currentAlphaCombine[unit] = COMBINE_MODULATE;
+    }
+    activeUnit = 0;
+    currentShader = -1;
+    currentRenderTarget = -1;
+    currentSrcFactor = -1;
+    currentDstFactor = -1;
+    currentBlendMode = BLEND_ADD;
+    currentDepthFunc = LEQUAL;
+    currentMask = MASK_ALL;
+    resetRequests();
+}
+
+void RenderDevice::releaseAll()
+{
+    // A render target's drawing ends first, so that the window's state is the one left.
+    changeToMainTarget();
+    resetRequests();
+    apply();
+    unbindAllTextures();
+    for (int i = (int)textures.count - 1; i >= 0; i--)
+        deleteTexture(i);
+    for (int i = (int)shaders.count - 1; i >= 0; i--)
+        deleteShader(i);
+}
+
+// ---- Textures ----------------------------------------------------------------------------
+
+TextureRecord* RenderDevice::textureRecord(TextureHandle texture)
+{
+    if (texture < 0 || (unsigned)texture >= textures.count || textures.items[texture].glTexture == 0)
+        return nullptr;
+    return &textures.items[texture];
+}
+
+TextureHandle RenderDevice::insertTexture(const TextureRecord& record)
+{
+    TextureHandle id = -1;
+    for (unsigned i = 0; i < textures.count; i++) {
+        if (textures.items[i].glTexture == 0) {
+            textures.items[i] = record;
+            id = (TextureHandle)i;
+            break;
+        }
+    }
+    if (id < 0)
+        id = (TextureHandle)textures.add(record);
+    applyAnisotropy(id, anisotropyHint);
+    return id;
+}
+
+TextureHandle RenderDevice::newTexture(Image* image, unsigned flags)
+{
+    if (!image)
+        return -1;
+    if (flags & TEXFLAG_NORMAL_MAP) {
+        if (image->format != L8)
+            image->toGreyscale(rgbOrder, false);
+        image->toNormalMap(rgbOrder, (flags & TEXFLAG_HEIGHT_IN_ALPHA) != 0);
+        image->generateMipmaps();
+    }
+    TextureRecord record;
+    memset(&record, 0, sizeof record);
+    record.type = 0;
+    record.width = image->width;
+    record.height = image->height;
+    record.format = image->format;
+    record.images[0] = image;
+    record.clampS = (flags & TEXFLAG_CLAMP_S) != 0;
+    record.clampT = (flags & TEXFLAG_CLAMP_T) != 0;
+    record.mipmapped = image->mipCount > 1;
+    record.nearestFilter = (flags & TEXFLAG_NEAREST) != 0;
+    record.isRenderTarget = false;
+    if (!createTexture(record)) {
+        delete image;
+        return -1;
+    }
+    return insertTexture(record);
+}
+
+TextureHandle RenderDevice::loadTexture(const char* fileName, unsigned flags)
+{
+    Image* image = new Image;
+    int mipMode = (flags & TEXFLAG_NO_MIPMAPS) ? MipNone : (flags & TEXFLAG_NORMAL_MAP) ? MipKeep : MipGenerate;
+    if (!image->load(fileName, rgbOrder, mipMode)) {
+        String line("Couldn't load \"");
+        line.append(fileName ? fileName : "");
+        line.append("\"");
+        reportError(line.data);
+        delete image;
+        return -1;
+    }
+    return newTexture(image, flags);
+}
+
+TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat format, bool mipmapped, bool)
+{
+    TextureRecord record;
+    memset(&record, 0, sizeof record);
+    record.type = 0;
+    record.width = width;
+    record.height = height;
+    record.format = format;
+    record.clampS = true;
+    record.clampT = true;
+    record.mipmapped = mipmapped;
+    record.nearestFilter = false;
+    record.isRenderTarget = true;
+    if (!createRenderTarget(record))
+        return -1;
+    return insertTexture(record);
+}
+
+void RenderDevice::deleteTexture(TextureHandle texture)
+{
+    TextureRecord* record = textureRecord(texture);
+    if (!record)
+        return;
+    releaseTexture(*record);
+    if (!record->isRenderTarget) {
+        int faces = record->type == 1 ? 6 : 1;
+        for (int i = 0; i < faces; i++) {
+            delete record->images[i];
+            record->images[i] = nullptr;
+        }
+    }
+    record->glTexture = 0;
+}
+
+// ---- Shaders -----------------------------------------------------------------------------
+
+ShaderRecord* RenderDevice::shaderRecord(ShaderHandle shader)
+{
+    if (shader < 0 || (unsigned)shader >= shaders.count || shaders.items[shader].program == 0)
+        return nullptr;
+    return &shaders.items[shader];
+}
+
+ShaderHandle RenderDevice::insertShader(const ShaderRecord& record)
+{
+    for (unsigned i = 0; i < shaders.count; i++) {
+        if (shaders.items[i].program == 0) {
+            shaders.items[i] = record;
+            return (ShaderHandle)i;
+        }
+    }
+    return (ShaderHandle)shaders.add(record);
+}
+
+ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDefines)
+{
+    FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
+    char* buffer = nullptr;
+    long size = -1;
+    if (file && fseek(file, 0, SEEK_END) == 0) {
+        size = ftell(file);
+        if (size >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+            buffer = (char*)malloc((size_t)size + 1);
+            if (buffer && fread(buffer, 1, (size_t)size, file) != (size_t)size) {
+                free(buffer);
+                buffer = nullptr;
+            }
+        }
+    }
+    if (file)
+        fclose(file);
+    if (!buffer) {
+        String line("Couldn't load \"");
+        line.append(fileName ? fileName : "");
+        line.append("\"");
+        reportError(line.data);
+        return -1;
+    }
+    buffer[size] = '\0';
+
+    ShaderFileSections sections;
+    splitShaderFile(buffer, (size_t)size, extraDefines, sections);
+    free(buffer);
+    // Without a marker there is no text for that stage; compiling nothing would only give a
+    // driver-dependent message, so the file is refused here with the reason.
+    if (!sections.hasVertex || !sections.hasFragment) {
+        String line("Shader file \"");
+        line.append(fileName);
+        line.append("\" has no ");
+        line.append(sections.hasVertex ? FRAGMENT_SHADER_MARKER : VERTEX_SHADER_MARKER);
+        line.append(" section");
+        reportError(line.data);
+        return -1;
+    }
+
+    ShaderRecord record = {0, 0, 0};
+    if (!createShader(record, sections.vertexSource.data, sections.fragmentSource.data))
+        return -1;
+    return insertShader(record);
+}
+
+void RenderDevice::deleteShader(ShaderHandle shader)
+{
+    ShaderRecord* record = shaderRecord(shader);
+    if (!record)
+        return;
+    releaseShader(*record);
+    record->program = 0;
+}
