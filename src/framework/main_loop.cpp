@@ -1,0 +1,243 @@
+// The process's spine: start-up, the window passes with their message pump and frames,
+// shutdown, and the window procedure that turns messages into application calls.
+#include "framework/main_loop.h"
+
+#include "framework/application.h"
+#include "framework/display_modes.h"
+#include "framework/error_log.h"
+#include "framework/settings.h"
+#include "framework/timing.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace platform;
+
+static const char* windowClassName = "Demo";
+
+// A stored size that no window can have (a damaged settings store) falls back to the
+// first-run size, so the program still opens a usable window.
+static bool usableSize(int width, int height) {
+    return width > 0 && height > 0 && width <= 32768 && height <= 32768;
+}
+
+static void fail(const char* text) { errorBox(text, "Error"); }
+
+// One window pass; returns false when the window could not be created. startFailed is
+// set when createContext or load failed; exitCode receives the quit message's code.
+static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode) {
+    Application* app = appInstance;
+    restartWindow = false;
+    if (Fullscreen) {
+        if (!app->displayModes || !app->displayModes->setMode(Width, Height, 32, RefreshRate)) {
+            fail("Could not set display mode");
+            Fullscreen = false;
+        }
+    }
+
+    int x, y, width, height;
+    WindowStyle style;
+    if (Fullscreen) {
+        x = 0;
+        y = 0;
+        width = Width;
+        height = Height;
+        if (!usableSize(width, height)) {
+            width = 1024;
+            height = 768;
+        }
+        style = STYLE_POPUP;
+    } else {
+        x = WindowedLeft;
+        y = WindowedTop;
+        width = WindowedRight - WindowedLeft;
+        height = WindowedBottom - WindowedTop;
+        if (!usableSize(width, height)) {
+            width = 800;
+            height = 600;
+        }
+        style = STYLE_OVERLAPPED;
+    }
+
+    mouseCaptured = Fullscreen;
+    windowCenterX = x + width / 2;
+    windowCenterY = y + height / 2;
+    if (Fullscreen) {
+        app->showCursor(false);
+        setCursorPos(windowCenterX, windowCenterY);
+    }
+
+    contextCreated = false;
+    resourcesLoaded = false;
+    Window window = createWindow(windowClassName, "Title", style, x, y, width, height);
+    if (!window) {
+        if (Fullscreen) {
+            restoreDisplayMode();
+            Fullscreen = false; // the next run starts windowed
+        }
+        app->showCursor(true);
+        mouseCaptured = false;
+        fail("Could not create the window");
+        return false;
+    }
+
+    contextCreated = app->createContext();
+    if (contextCreated) resourcesLoaded = app->load();
+    if (!contextCreated || !resourcesLoaded) {
+        char* text = errorText();
+        fail(text);
+        std::free(text);
+        app->requestClose();
+        startFailed = true;
+    }
+
+    bool quit = false;
+    for (;;) {
+        Message message;
+        while (peekMessage(message)) {
+            if (message.type == MSG_QUIT) {
+                quit = true;
+                exitCode = message.exitCode;
+            } else {
+                dispatchMessage(message);
+            }
+        }
+        if (quit) break;
+
+        uint64_t stamp = readTimeStamp();
+        uint64_t elapsed = stamp - lastStamp;
+        lastStamp = stamp;
+        frameTime = (float)((double)elapsed / (double)ticksPerSecond);
+        app->updateFrame();
+        app->beginFrame();
+        app->drawFrame();
+        app->drawGUI();
+        app->endFrame();
+    }
+    return true;
+}
+
+int runApplication() {
+    if (!appInstance) {
+        fail("Could not create the application object");
+        return 1;
+    }
+    if (!registerWindowClass(windowClassName, windowProcedure)) {
+        fail("Could not start the window system");
+        return 1;
+    }
+    loadSettings();
+    ticksPerSecond = calibrateClock();
+    if (!appInstance->init()) return 1;
+    appInstance->resetCamera();
+    buildDisplayModes();
+    appInstance->buildMenus();
+    uint64_t lastStamp = readTimeStamp();
+
+    bool startFailed = false;
+    bool windowFailed = false;
+    int exitCode = 0;
+    do {
+        if (!runWindowPass(lastStamp, startFailed, exitCode)) {
+            windowFailed = true;
+            break;
+        }
+    } while (restartWindow);
+
+    appInstance->exit();
+    delete appInstance;
+    appInstance = nullptr;
+    saveSettings();
+    clearErrors();
+    if (windowFailed || startFailed) return exitCode ? exitCode : 1;
+    return exitCode;
+}
+
+// ---- Window procedure -----------------------------------------------------------------
+static void sizeChanged(Application* app, Window window, int width, int height) {
+    clientWidth = width;
+    clientHeight = height;
+    app->onSize(width, height);
+    app->setWindowTitle(window);
+}
+
+void windowProcedure(const Message& message) {
+    Application* app = appInstance;
+    if (!app) return;
+    Window window = message.window;
+    switch (message.type) {
+    case MSG_CREATE:
+        app->window = window;
+        break;
+    case MSG_DESTROY:
+        postQuitMessage(0);
+        break;
+    case MSG_CLOSE:
+        if (Fullscreen && app->displayModes) app->displayModes->restoreMode();
+        if (contextCreated) {
+            if (resourcesLoaded) app->unload();
+            app->destroyContext();
+        }
+        contextCreated = false;
+        resourcesLoaded = false;
+        destroyWindow(window);
+        break;
+    case MSG_WINDOW_POS_CHANGED: {
+        if (!restartWindow && !Fullscreen) {
+            WindowedLeft = message.x;
+            WindowedRight = message.x + message.width;
+            WindowedTop = message.y;
+            WindowedBottom = message.y + message.height;
+        }
+        windowCenterX = message.x + message.width / 2;
+        windowCenterY = message.y + message.height / 2;
+        if (message.noSize) break;
+        int width, height;
+        getClientRect(window, width, height);
+        sizeChanged(app, window, width, height);
+        break;
+    }
+    case MSG_SIZE:
+        sizeChanged(app, window, message.width, message.height);
+        break;
+    case MSG_KEY_DOWN:
+        app->onKeyDown(message.key);
+        break;
+    case MSG_KEY_UP:
+        app->onKey(message.key, false);
+        break;
+    case MSG_CHAR:
+        app->onChar(message.key);
+        break;
+    case MSG_SYS_KEY_DOWN:
+        if (message.alt && message.key == VK_RETURN) {
+            app->toggleFullscreen();
+            app->requestClose();
+        }
+        break;
+    case MSG_MOUSE_MOVE:
+        app->onMouseMove(window, message.x, message.y);
+        app->mouseX = message.x;
+        app->mouseY = message.y;
+        break;
+    case MSG_LBUTTON_DOWN:
+        if (!mouseCaptured) {
+            setCursorPos(windowCenterX, windowCenterY);
+            app->showCursor(false);
+            mouseCaptured = true;
+        }
+        app->onMouseButton(false, true);
+        break;
+    case MSG_LBUTTON_UP:
+        app->onMouseButton(false, false);
+        break;
+    case MSG_RBUTTON_DOWN:
+        app->onMouseButton(true, true);
+        break;
+    case MSG_RBUTTON_UP:
+        app->onMouseButton(true, false);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,50 @@
+// Settings persistence: eleven integer settings that survive from one run to the next,
+// kept in the platform's settings store. SettingsStore holds every integer value found
+// in the store and, at exit, writes back only the values that changed or were missing.
+#pragma once
+
+#include <cstdint>
+
+struct SettingEntry {
+    char* name; // owned copy, as stored
+    int32_t value;
+    bool dirty; // added or changed since loading
+};
+
+struct SettingsStore {
+    // Growable block: capacity 0, then 8, doubling when full.
+    unsigned capacity = 0;
+    unsigned count = 0;
+    SettingEntry* entries = nullptr;
+
+    ~SettingsStore();
+
+    // Reads every integer value of the store; false (store left empty) when there is none.
+    bool load();
+    // The value of the first entry whose name equals name ignoring case, else fallback.
+    int getInt(const char* name, int fallback) const;
+    bool getBool(const char* name, bool fallback) const;
+    // Stores the value; an entry is dirtied only when its value changes or it is new.
+    void setInt(const char* name, int value);
+    void setBool(const char* name, bool value) { setInt(name, value ? 1 : 0); }
+    // Writes the dirty entries; writes nothing, and creates no store, when none is dirty.
+    // False when the store cannot be opened for writing or the commit fails.
+    bool save();
+    void release();
+};
+
+extern SettingsStore settingsStore;
+
+// The settings variables, named as stored.
+extern int MouseSpeed;
+extern bool InvertMouse;
+extern bool ShowFPS;
+extern int WindowedLeft, WindowedRight, WindowedTop, WindowedBottom;
+extern bool Fullscreen;
+extern int Width, Height, RefreshRate;
+
+// Start-up: load the store, close the menu and the console, read the eleven settings
+// with their defaults, reset the key bindings.
+void loadSettings();
+// Exit: hand the eleven variables to the store and save it.
+void saveSettings();

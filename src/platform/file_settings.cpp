@@ -1,0 +1,73 @@
+// The settings store of the real platform: the settings file, read whole when a key is
+// opened and replaced whole when a key opened for writing is closed. A file that cannot
+// be read, or is implausibly large, counts as no store (the program then uses defaults);
+// a damaged line is kept as text and is not a value.
+#include "platform/native.h"
+#include "platform/platform.h"
+#include "platform/settings_document.h"
+
+#include <cstring>
+
+namespace platform {
+
+struct SettingsKey {
+    bool writing;
+    std::string path;
+    SettingsDocument document;
+};
+
+static const size_t maxSettingsFileSize = 4u << 20;
+
+static SettingsKey* openKey(bool writing) {
+    SettingsKey* key = new SettingsKey{writing, std::string(), SettingsDocument()};
+    if (!native::settingsFilePath(key->path)) {
+        delete key;
+        return nullptr;
+    }
+    std::string content;
+    if (native::readWholeFile(key->path.c_str(), content, maxSettingsFileSize)) {
+        key->document.parse(content.data(), content.size());
+    } else if (!writing) {
+        delete key;
+        return nullptr;
+    }
+    return key;
+}
+
+SettingsKey* openSettingsForReading() { return openKey(false); }
+SettingsKey* openSettingsForWriting() { return openKey(true); }
+
+EnumResult enumSetting(SettingsKey* key, unsigned index, char* name, unsigned nameCapacity,
+                       SettingType& type) {
+    if (!key) return ENUM_NO_MORE_ITEMS;
+    const SettingsLine* line = key->document.namedLine(index);
+    if (!line) return ENUM_NO_MORE_ITEMS;
+    if (line->name.size() + 1 > nameCapacity) return ENUM_MORE_DATA;
+    std::memcpy(name, line->name.c_str(), line->name.size() + 1);
+    type = line->type;
+    return ENUM_OK;
+}
+
+bool readSetting(SettingsKey* key, const char* name, int32_t& value) {
+    if (!key) return false;
+    const SettingsLine* line = key->document.findInteger(name);
+    if (!line) return false;
+    value = line->value;
+    return true;
+}
+
+bool writeSetting(SettingsKey* key, const char* name, int32_t value) {
+    if (!key || !key->writing) return false;
+    key->document.setInteger(name, value);
+    return true;
+}
+
+bool closeSettings(SettingsKey* key) {
+    if (!key) return false;
+    bool ok = true;
+    if (key->writing) ok = native::replaceFile(key->path.c_str(), key->document.write());
+    delete key;
+    return ok;
+}
+
+} // namespace platform

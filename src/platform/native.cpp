@@ -1,0 +1,178 @@
+// Folders, clocks and whole-file I/O on POSIX systems.
+#include "platform/native.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
+namespace platform {
+namespace native {
+
+static bool copyOut(const std::string& text, char* path, size_t capacity) {
+    if (text.empty() || text.size() + 1 > capacity) return false;
+    std::memcpy(path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+static std::string homeFolder() {
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/') return home;
+    struct passwd* entry = getpwuid(getuid());
+    if (entry && entry->pw_dir && entry->pw_dir[0] == '/') return entry->pw_dir;
+    return std::string();
+}
+
+static std::string configFolderText() {
+    const char* config = getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    std::string home = homeFolder();
+    return home.empty() ? home : home + "/.config";
+}
+
+bool configFolder(char* path, size_t capacity) { return copyOut(configFolderText(), path, capacity); }
+
+// One XDG_DESKTOP_DIR="..." line: "$HOME/..." or an absolute path, with \" \\ \$ escapes.
+static bool parseDesktopLine(const std::string& line, const std::string& home, std::string& out) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    static const char key[] = "XDG_DESKTOP_DIR=\"";
+    if (line.compare(i, sizeof key - 1, key) != 0) return false;
+    i += sizeof key - 1;
+    std::string value;
+    if (line.compare(i, 5, "$HOME") == 0) {
+        if (home.empty()) return false;
+        value = home;
+        i += 5;
+    }
+    for (; i < line.size(); i++) {
+        char c = line[i];
+        if (c == '"') break;
+        if (c == '\\' && i + 1 < line.size()) c = line[++i];
+        value.push_back(c);
+    }
+    if (i >= line.size() || value.empty() || value[0] != '/') return false;
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    out = value;
+    return true;
+}
+
+bool desktopFolder(char* path, size_t capacity) {
+    std::string home = homeFolder();
+    std::string config = configFolderText();
+    std::string content;
+    if (!config.empty() && readWholeFile((config + "/user-dirs.dirs").c_str(), content, 1 << 20)) {
+        size_t start = 0;
+        while (start < content.size()) {
+            size_t end = content.find('\n', start);
+            if (end == std::string::npos) end = content.size();
+            std::string found;
+            if (parseDesktopLine(content.substr(start, end - start), home, found))
+                return copyOut(found, path, capacity);
+            start = end + 1;
+        }
+    }
+    if (home.empty()) return false;
+    return copyOut(home + "/Desktop", path, capacity);
+}
+
+bool settingsFilePath(std::string& path) {
+    std::string config = configFolderText();
+    if (config.empty()) return false;
+    path = config + "/Ombrix/settings.reg";
+    return true;
+}
+
+uint64_t monotonicNanoseconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
+}
+
+static bool invariantTimeStampCounter() {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a, b, c, d;
+    if (!__get_cpuid(0x80000000u, &a, &b, &c, &d) || a < 0x80000007u) return false;
+    __get_cpuid(0x80000007u, &a, &b, &c, &d);
+    return (d & (1u << 8)) != 0;
+#else
+    return false;
+#endif
+}
+
+uint64_t timeStamp() {
+    static const bool useCounter = invariantTimeStampCounter();
+#if defined(__x86_64__) || defined(__i386__)
+    if (useCounter) return __rdtsc();
+#endif
+    return monotonicNanoseconds();
+}
+
+bool readWholeFile(const char* path, std::string& content, size_t maxSize) {
+    FILE* file = fopen(path, "rb");
+    if (!file) return false;
+    content.clear();
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        size_t got = fread(buffer, 1, sizeof buffer, file);
+        if (got == 0) {
+            ok = !ferror(file);
+            break;
+        }
+        if (content.size() + got > maxSize) {
+            ok = false;
+            break;
+        }
+        content.append(buffer, got);
+    }
+    fclose(file);
+    return ok;
+}
+
+static bool makeFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
+        return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool replaceFile(const char* path, const std::string& content) {
+    std::string target = path;
+    size_t slash = target.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(target.substr(0, slash)))
+        return false;
+    std::string temporary = target + ".XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t written = 0;
+    while (ok && written < content.size()) {
+        ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += (size_t)n;
+    }
+    if (ok) ok = fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace native
+} // namespace platform

@@ -1,0 +1,646 @@
+// The real platform on SDL2: windows, the message queue, keys, cursor and mouse look,
+// the message box, display modes, clipboard and the OpenGL context. Folders, clocks and
+// the settings file come from native.cpp and file_settings.cpp.
+//
+// SDL facts this file works around:
+// - GL attributes must be set before the SDL window exists, and on X11 the visual is
+//   chosen then: a different pixel format means a new native window (hidden from the
+//   caller, who keeps the same Window handle).
+// - SDL_BITSPERPIXEL says 24 for the usual 32-bit desktop: bytes per pixel x 8 is used.
+// - A warp of the pointer reports its motion late. While the cursor is hidden the mouse
+//   runs in relative mode and this file keeps a virtual pointer: each motion moves it by
+//   the relative amount, and setCursorPos puts it back at once with one move message.
+//   Motion is therefore translated only when it is taken from SDL's queue, one event
+//   at a time, so every move is measured from where the previous one left the pointer.
+#include "platform/native.h"
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct WindowRecord {
+    SDL_Window* sdl;
+    Uint32 id;
+    WindowProcedure procedure;
+    bool alive;
+    WindowStyle style;
+    std::string title;
+    PixelFormatRequest format; // what the native window was created with
+};
+
+struct GLContextRecord {
+    SDL_GLContext context;
+};
+
+namespace {
+
+struct State {
+    bool started = false;
+    std::map<std::string, WindowProcedure> classes;
+    std::vector<WindowRecord*> windows; // kept until exit: handles stay valid
+    std::deque<Message> queue;
+    int cursorCounter = 0;
+    bool relative = false;
+    int pointerX = 0, pointerY = 0; // the virtual pointer, client coordinates
+    bool keysHeld[256] = {};
+    bool modeSet = false;
+    SDL_DisplayMode mode{};
+    PixelFormatRequest format{8, 8, 8, 8, 24, 0, 0};
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+WindowRecord* findWindow(Uint32 id) {
+    for (WindowRecord* w : state().windows)
+        if (w->alive && w->id == id) return w;
+    return nullptr;
+}
+
+WindowRecord* activeWindow() {
+    for (auto i = state().windows.rbegin(); i != state().windows.rend(); ++i)
+        if ((*i)->alive) return *i;
+    return nullptr;
+}
+
+Message makeMessage(Window window, MessageType type) {
+    Message m{};
+    m.window = window;
+    m.type = type;
+    return m;
+}
+
+void deliver(const Message& message) {
+    if (message.window && message.window->alive && message.window->procedure)
+        message.window->procedure(message);
+}
+
+// ---- Keys ----
+unsigned virtualKey(const SDL_Keysym& keysym) {
+    SDL_Keycode sym = keysym.sym;
+    switch (keysym.scancode) {
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_1: return VK_NUMPAD0 + 1;
+    case SDL_SCANCODE_KP_2: return VK_NUMPAD0 + 2;
+    case SDL_SCANCODE_KP_3: return VK_NUMPAD0 + 3;
+    case SDL_SCANCODE_KP_4: return VK_NUMPAD0 + 4;
+    case SDL_SCANCODE_KP_5: return VK_NUMPAD0 + 5;
+    case SDL_SCANCODE_KP_6: return VK_NUMPAD0 + 6;
+    case SDL_SCANCODE_KP_7: return VK_NUMPAD0 + 7;
+    case SDL_SCANCODE_KP_8: return VK_NUMPAD0 + 8;
+    case SDL_SCANCODE_KP_9: return VK_NUMPAD0 + 9;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_COMMA: return VK_SEPARATOR;
+    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    default: break;
+    }
+    if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (unsigned)(sym - SDLK_a);
+    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (unsigned)(sym - SDLK_0);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return VK_F1 + (unsigned)(sym - SDLK_F1);
+    switch (sym) {
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    default: return 0;
+    }
+}
+
+// Typed UTF-8 text becomes one MSG_CHAR per character below 256.
+void translateText(Window window, const char* text) {
+    const unsigned char* p = (const unsigned char*)text;
+    while (*p) {
+        unsigned code;
+        int extra;
+        if (*p < 0x80) {
+            code = *p;
+            extra = 0;
+        } else if ((*p & 0xE0) == 0xC0) {
+            code = *p & 0x1F;
+            extra = 1;
+        } else if ((*p & 0xF0) == 0xE0) {
+            code = *p & 0x0F;
+            extra = 2;
+        } else if ((*p & 0xF8) == 0xF0) {
+            code = *p & 0x07;
+            extra = 3;
+        } else {
+            p++;
+            continue;
+        }
+        p++;
+        bool valid = true;
+        for (int i = 0; i < extra; i++) {
+            if ((*p & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (*p++ & 0x3F);
+        }
+        if (!valid || code >= 256 || code == 0) continue;
+        Message m = makeMessage(window, MSG_CHAR);
+        m.key = code;
+        state().queue.push_back(m);
+    }
+}
+
+void windowRectangle(WindowRecord* w, int& x, int& y, int& width, int& height) {
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    SDL_GetWindowSize(w->sdl, &width, &height);
+}
+
+void pushPositionChanged(WindowRecord* w, bool noSize) {
+    Message m = makeMessage(w, MSG_WINDOW_POS_CHANGED);
+    windowRectangle(w, m.x, m.y, m.width, m.height);
+    m.noSize = noSize;
+    state().queue.push_back(m);
+}
+
+void updateRelativeMode() {
+    State& s = state();
+    bool wanted = s.cursorCounter < 0 && activeWindow() != nullptr;
+    if (wanted == s.relative) return;
+    if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) == 0 || !wanted) s.relative = wanted;
+    SDL_ShowCursor(s.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Turns one SDL event into zero or more queued messages.
+void translate(const SDL_Event& event) {
+    State& s = state();
+    switch (event.type) {
+    case SDL_QUIT: {
+        // The desktop session or a signal asks the program to end: close its window.
+        WindowRecord* w = activeWindow();
+        if (w) s.queue.push_back(makeMessage(w, MSG_CLOSE));
+        break;
+    }
+    case SDL_WINDOWEVENT: {
+        WindowRecord* w = findWindow(event.window.windowID);
+        if (!w) break;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: s.queue.push_back(makeMessage(w, MSG_CLOSE)); break;
+        case SDL_WINDOWEVENT_MOVED: pushPositionChanged(w, true); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: pushPositionChanged(w, false); break;
+        default: break;
+        }
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        WindowRecord* w = findWindow(event.key.windowID);
+        if (!w) w = activeWindow();
+        if (!w) break;
+        unsigned key = virtualKey(event.key.keysym);
+        if (!key) break;
+        if (event.type == SDL_KEYUP) {
+            s.keysHeld[key] = false;
+            Message m = makeMessage(w, MSG_KEY_UP);
+            m.key = key;
+            s.queue.push_back(m);
+            break;
+        }
+        s.keysHeld[key] = true;
+        bool alt = (event.key.keysym.mod & KMOD_ALT) != 0 || key == VK_MENU;
+        if (alt || key == VK_F10) {
+            if (event.key.repeat) break; // a held Alt+Enter must not toggle again and again
+            Message m = makeMessage(w, MSG_SYS_KEY_DOWN);
+            m.key = key;
+            m.alt = alt;
+            s.queue.push_back(m);
+        } else {
+            Message m = makeMessage(w, MSG_KEY_DOWN);
+            m.key = key;
+            s.queue.push_back(m);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        WindowRecord* w = findWindow(event.text.windowID);
+        if (!w) w = activeWindow();
+        if (w && !(SDL_GetModState() & (KMOD_ALT | KMOD_CTRL))) translateText(w, event.text.text);
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        WindowRecord* w = findWindow(event.motion.windowID);
+        if (!w) w = activeWindow();
+        if (!w) break;
+        if (s.relative) {
+            s.pointerX += event.motion.xrel;
+            s.pointerY += event.motion.yrel;
+        } else {
+            s.pointerX = event.motion.x;
+            s.pointerY = event.motion.y;
+        }
+        Message m = makeMessage(w, MSG_MOUSE_MOVE);
+        m.x = s.pointerX;
+        m.y = s.pointerY;
+        s.queue.push_back(m);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        WindowRecord* w = findWindow(event.button.windowID);
+        if (!w) w = activeWindow();
+        if (!w) break;
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        MessageType type;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            type = down ? MSG_LBUTTON_DOWN : MSG_LBUTTON_UP;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            type = down ? MSG_RBUTTON_DOWN : MSG_RBUTTON_UP;
+        else
+            break;
+        Message m = makeMessage(w, type);
+        if (s.relative) {
+            m.x = s.pointerX;
+            m.y = s.pointerY;
+        } else {
+            m.x = event.button.x;
+            m.y = event.button.y;
+        }
+        s.queue.push_back(m);
+        break;
+    }
+    default: break;
+    }
+}
+
+void applyAttributes(const PixelFormatRequest& f) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, f.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, f.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, f.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, f.samples > 0 ? f.samples : 0);
+}
+
+bool sameFormat(const PixelFormatRequest& a, const PixelFormatRequest& b) {
+    return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
+           a.alphaBits == b.alphaBits && a.depthBits == b.depthBits &&
+           a.stencilBits == b.stencilBits && a.samples == b.samples;
+}
+
+// Makes a popup window fullscreen in the switched mode, when one is set.
+void enterFullscreen(WindowRecord* w) {
+    State& s = state();
+    if (!s.modeSet || w->style != STYLE_POPUP) return;
+    if (SDL_SetWindowDisplayMode(w->sdl, &s.mode) != 0 ||
+        SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) != 0)
+        fprintf(stderr, "Fullscreen mode failed: %s\n", SDL_GetError());
+}
+
+SDL_Window* createNative(const char* title, WindowStyle style, int x, int y, int width,
+                         int height, const PixelFormatRequest& format) {
+    applyAttributes(format);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    flags |= style == STYLE_POPUP ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
+    return SDL_CreateWindow(title, x, y, width, height, flags);
+}
+
+void shutdown() {
+    State& s = state();
+    for (WindowRecord* w : s.windows) {
+        if (w->alive && w->sdl) SDL_DestroyWindow(w->sdl);
+        delete w;
+    }
+    s.windows.clear();
+    if (s.started) SDL_Quit();
+    s.started = false;
+}
+
+} // namespace
+
+// ---- Windows and messages ------------------------------------------------------------
+bool registerWindowClass(const char* className, WindowProcedure procedure) {
+    State& s = state();
+    if (!s.started) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
+            return false;
+        }
+        s.started = true;
+        atexit(shutdown);
+    }
+    s.classes[className] = procedure;
+    return true;
+}
+
+Window createWindow(const char* className, const char* title, WindowStyle style, int x, int y,
+                    int width, int height) {
+    State& s = state();
+    auto found = s.classes.find(className);
+    if (!s.started || found == s.classes.end()) return nullptr;
+    SDL_Window* sdl = createNative(title, style, x, y, width, height, s.format);
+    if (!sdl) {
+        fprintf(stderr, "SDL could not create the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    WindowRecord* w =
+        new WindowRecord{sdl, SDL_GetWindowID(sdl), found->second, true, style, title, s.format};
+    s.windows.push_back(w);
+    enterFullscreen(w);
+    SDL_ShowWindow(sdl);
+    SDL_RaiseWindow(sdl);
+    s.pointerX = width / 2;
+    s.pointerY = height / 2;
+
+    deliver(makeMessage(w, MSG_CREATE));
+    Message moved = makeMessage(w, MSG_WINDOW_POS_CHANGED);
+    windowRectangle(w, moved.x, moved.y, moved.width, moved.height);
+    moved.noSize = true;
+    deliver(moved);
+    Message size = makeMessage(w, MSG_SIZE);
+    getClientRect(w, size.width, size.height);
+    deliver(size);
+    updateRelativeMode();
+    return w;
+}
+
+void destroyWindow(Window window) {
+    if (!window || !window->alive) return;
+    deliver(makeMessage(window, MSG_DESTROY));
+    SDL_DestroyWindow(window->sdl);
+    window->sdl = nullptr;
+    window->alive = false;
+    auto& q = state().queue;
+    for (auto i = q.begin(); i != q.end();)
+        i = (i->window == window && i->type != MSG_QUIT) ? q.erase(i) : i + 1;
+    updateRelativeMode();
+}
+
+bool setWindowText(Window window, const char* text) {
+    if (!window || !window->alive) return false;
+    window->title = text;
+    SDL_SetWindowTitle(window->sdl, text);
+    return true;
+}
+
+void getClientRect(Window window, int& width, int& height) {
+    width = height = 0;
+    if (!window || !window->alive) return;
+    SDL_GL_GetDrawableSize(window->sdl, &width, &height);
+}
+
+void clientToScreen(Window window, int& x, int& y) {
+    if (!window || !window->alive) return;
+    int wx, wy;
+    SDL_GetWindowPosition(window->sdl, &wx, &wy);
+    x += wx;
+    y += wy;
+}
+
+void postCloseMessage(Window window) {
+    if (!window || !window->alive) return;
+    state().queue.push_back(makeMessage(window, MSG_CLOSE));
+}
+
+void postQuitMessage(int exitCode) {
+    Message m = makeMessage(nullptr, MSG_QUIT);
+    m.exitCode = exitCode;
+    state().queue.push_back(m);
+}
+
+bool peekMessage(Message& message) {
+    State& s = state();
+    if (s.queue.empty() && s.started) {
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (s.queue.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT,
+                                                 SDL_LASTEVENT) > 0)
+            translate(event);
+    }
+    if (s.queue.empty()) return false;
+    message = s.queue.front();
+    s.queue.pop_front();
+    return true;
+}
+
+void dispatchMessage(const Message& message) {
+    if (message.type == MSG_QUIT) return;
+    deliver(message);
+}
+
+// ---- Cursor and keyboard state ----------------------------------------------------
+int showCursor(bool show) {
+    State& s = state();
+    s.cursorCounter += show ? 1 : -1;
+    if (s.started) {
+        SDL_ShowCursor(s.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        updateRelativeMode();
+    }
+    return s.cursorCounter;
+}
+
+void setCursorPos(int x, int y) {
+    State& s = state();
+    WindowRecord* w = activeWindow();
+    if (!w) return;
+    int cx = x, cy = y, wx, wy;
+    SDL_GetWindowPosition(w->sdl, &wx, &wy);
+    cx -= wx;
+    cy -= wy;
+    if (!s.relative) SDL_WarpMouseInWindow(w->sdl, cx, cy);
+    s.pointerX = cx;
+    s.pointerY = cy;
+    Message m = makeMessage(w, MSG_MOUSE_MOVE);
+    m.x = cx;
+    m.y = cy;
+    s.queue.push_back(m);
+}
+
+bool isKeyDown(unsigned key) { return key < 256 && state().keysHeld[key]; }
+
+// ---- Message box --------------------------------------------------------------------
+void errorBox(const char* text, const char* caption) {
+    fprintf(stderr, "%s: %s\n", caption, text);
+    fflush(stderr);
+    State& s = state();
+    bool relative = s.relative;
+    if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
+}
+
+// ---- Display modes -------------------------------------------------------------------
+bool enumDisplayModes(unsigned index, DisplayModeRecord& mode) {
+    if (!state().started) return false;
+    int count = SDL_GetNumDisplayModes(0);
+    if (count < 0 || index >= (unsigned)count) return false;
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, (int)index, &m) != 0) return false;
+    mode.width = m.w;
+    mode.height = m.h;
+    mode.bitsPerPixel = (int)SDL_BYTESPERPIXEL(m.format) * 8;
+    mode.refreshRate = m.refresh_rate;
+    mode.platformData = (int)index;
+    return true;
+}
+
+bool changeDisplayMode(const DisplayModeRecord& mode) {
+    State& s = state();
+    if (!s.started) return false;
+    SDL_DisplayMode m;
+    if (mode.platformData < 0 || SDL_GetDisplayMode(0, mode.platformData, &m) != 0) return false;
+    if (m.w != mode.width || m.h != mode.height) return false;
+    s.mode = m;
+    s.modeSet = true;
+    WindowRecord* w = activeWindow();
+    if (w) enterFullscreen(w);
+    return true;
+}
+
+bool restoreDisplayMode() {
+    State& s = state();
+    s.modeSet = false;
+    bool ok = true;
+    for (WindowRecord* w : s.windows)
+        if (w->alive && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN))
+            ok = SDL_SetWindowFullscreen(w->sdl, 0) == 0 && ok;
+    return ok;
+}
+
+// ---- Clocks -----------------------------------------------------------------------
+uint64_t readTimeStamp() { return native::timeStamp(); }
+uint64_t performanceCounter() { return native::monotonicNanoseconds(); }
+uint64_t performanceFrequency() { return 1000000000u; }
+
+// ---- Clipboard and folders ----------------------------------------------------------
+bool setClipboardText(const char* text) {
+    return state().started && SDL_SetClipboardText(text) == 0;
+}
+
+char* getClipboardText() {
+    if (!state().started || !SDL_HasClipboardText()) return nullptr;
+    char* text = SDL_GetClipboardText();
+    if (!text) return nullptr;
+    char* copy = text[0] ? strdup(text) : nullptr;
+    SDL_free(text);
+    return copy;
+}
+
+bool desktopFolder(char* path, size_t capacity) { return native::desktopFolder(path, capacity); }
+bool configFolder(char* path, size_t capacity) { return native::configFolder(path, capacity); }
+
+// ---- OpenGL ---------------------------------------------------------------------
+void setPixelFormat(const PixelFormatRequest& request) { state().format = request; }
+
+bool setWindowPixelFormat(Window window, const PixelFormatRequest& request,
+                          PixelFormatRequest* granted) {
+    if (!window || !window->alive) return false;
+    if (!sameFormat(window->format, request)) {
+        // The visual is fixed when the native window is made: make a new one in its place,
+        // at the same place and size, and keep the caller's handle.
+        int x, y, width, height;
+        windowRectangle(window, x, y, width, height);
+        bool fullscreen = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_Window* replacement =
+            createNative(window->title.c_str(), window->style, x, y, width, height, request);
+        if (!replacement) {
+            applyAttributes(window->format);
+            return false;
+        }
+        SDL_DestroyWindow(window->sdl);
+        window->sdl = replacement;
+        window->id = SDL_GetWindowID(replacement);
+        window->format = request;
+        if (fullscreen) enterFullscreen(window);
+        SDL_ShowWindow(replacement);
+        SDL_RaiseWindow(replacement);
+        // Events the old native window still had queued name an id that no longer exists
+        // and are dropped; the new one's creation events describe the same rectangle.
+    }
+    if (granted) *granted = request;
+    return true;
+}
+
+bool grantedPixelFormat(PixelFormatRequest& f) {
+    if (!SDL_GL_GetCurrentContext()) return false;
+    int buffers = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &f.redBits);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &f.greenBits);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &f.blueBits);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &f.alphaBits);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &f.depthBits);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &f.stencilBits);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &f.samples);
+    if (!buffers) f.samples = 0;
+    return true;
+}
+
+GLContext createGLContext(Window window) {
+    if (!window || !window->alive) return nullptr;
+    applyAttributes(window->format);
+    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    if (!context) {
+        fprintf(stderr, "SDL could not create the OpenGL context: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    return new GLContextRecord{context};
+}
+
+bool makeCurrent(Window window, GLContext context) {
+    if (!context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    if (!window || !window->alive) return false;
+    return SDL_GL_MakeCurrent(window->sdl, context->context) == 0;
+}
+
+void deleteGLContext(GLContext context) {
+    if (!context) return;
+    SDL_GL_DeleteContext(context->context);
+    delete context;
+}
+
+void* getProcAddress(const char* name) {
+    return state().started ? SDL_GL_GetProcAddress(name) : nullptr;
+}
+
+void swapBuffers(Window window) {
+    if (window && window->alive) SDL_GL_SwapWindow(window->sdl);
+}
+
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+const char* windowSystemExtensions() {
+    return "WGL_ARB_pixel_format WGL_ARB_multisample WGL_EXT_swap_control";
+}
+
+} // namespace platform
