@@ -211,17 +211,24 @@ bool readWholeFile(const char* fileName, unsigned char** data, size_t* size) {
 
 namespace {
 
-typedef bool (Image::*MemoryReader)(const unsigned char*, size_t, bool, bool);
-const MemoryReader memoryReaders[] = {&Image::readDDS, &Image::readTGA, &Image::readBMP,
-                                      &Image::readPCX};
+// kind as returned by fileKind.
+bool readMemory(Image& image, int kind, const unsigned char* data, size_t size, bool rgbOrder,
+                bool allocateMips) {
+    switch (kind) {
+    case 0: return image.readDDS(data, size, rgbOrder, allocateMips);
+    case 1: return image.readTGA(data, size, rgbOrder, allocateMips);
+    case 2: return image.readBMP(data, size, rgbOrder, allocateMips);
+    case 3: return image.readPCX(data, size, rgbOrder, allocateMips);
+    default: return imageFail("unknown file extension");
+    }
+}
 
-bool readFile(Image& image, MemoryReader reader, const char* fileName, bool rgbOrder,
-              bool allocateMips) {
+bool readFile(Image& image, int kind, const char* fileName, bool rgbOrder, bool allocateMips) {
     image.clear();
     unsigned char* data;
     size_t size;
     if (!readWholeFile(fileName, &data, &size)) return false;
-    bool ok = (image.*reader)(data, size, rgbOrder, allocateMips);
+    bool ok = readMemory(image, kind, data, size, rgbOrder, allocateMips);
     free(data);
     return ok;
 }
@@ -238,16 +245,16 @@ bool writeFile(const char* fileName, const ByteWriter& out) {
 } // namespace
 
 bool Image::readDDS(const char* fileName, bool rgbOrder, bool allocateMips) {
-    return readFile(*this, memoryReaders[0], fileName, rgbOrder, allocateMips);
+    return readFile(*this, 0, fileName, rgbOrder, allocateMips);
 }
 bool Image::readTGA(const char* fileName, bool rgbOrder, bool allocateMips) {
-    return readFile(*this, memoryReaders[1], fileName, rgbOrder, allocateMips);
+    return readFile(*this, 1, fileName, rgbOrder, allocateMips);
 }
 bool Image::readBMP(const char* fileName, bool rgbOrder, bool allocateMips) {
-    return readFile(*this, memoryReaders[2], fileName, rgbOrder, allocateMips);
+    return readFile(*this, 2, fileName, rgbOrder, allocateMips);
 }
 bool Image::readPCX(const char* fileName, bool rgbOrder, bool allocateMips) {
-    return readFile(*this, memoryReaders[3], fileName, rgbOrder, allocateMips);
+    return readFile(*this, 3, fileName, rgbOrder, allocateMips);
 }
 
 bool Image::load(const char* fileName, bool rgbOrder, int mipMode) {
@@ -268,7 +275,7 @@ bool Image::loadFromMemory(const char* fileName, const unsigned char* data, size
     if (!fileName || !strrchr(fileName, '.')) return imageFail("no file extension");
     int kind = fileKind(fileName);
     if (kind < 0) return imageFail("unknown file extension");
-    if (!(this->*memoryReaders[kind])(data, size, rgbOrder, mipMode > 0)) return false;
+    if (!readMemory(*this, kind, data, size, rgbOrder, mipMode > 0)) return false;
     if (mipMode <= 0) {
         mipCount = 1;
         return true;
@@ -292,7 +299,7 @@ bool Image::saveToMemory(const char* fileName, bool rgbOrder, unsigned char** da
     case 0: ok = encodeDDS(*this, rgbOrder, out); break;
     case 1: ok = encodeTGA(*this, rgbOrder, out); break;
     case 2: ok = encodeBMP(*this, rgbOrder, out); break;
-    case 3: ok = encodePCX(*this, out); break;
+    case 3: ok = encodePCX(*this, rgbOrder, out); break;
     default: return imageFail("unknown file extension");
     }
     if (!ok) return false;
@@ -307,7 +314,10 @@ bool Image::save(const char* fileName, bool rgbOrder, int /*extra*/) {
     case 0: return writeDDS(fileName, rgbOrder);
     case 1: return writeTGA(fileName, rgbOrder);
     case 2: return writeBMP(fileName, rgbOrder);
-    case 3: return writePCX(fileName);
+    case 3: {
+        ByteWriter out;
+        return encodePCX(*this, rgbOrder, out) && writeFile(fileName, out);
+    }
     default: return imageFail("unknown file extension");
     }
 }
@@ -326,7 +336,7 @@ bool Image::writeBMP(const char* fileName, bool rgbOrder) {
 }
 bool Image::writePCX(const char* fileName) {
     ByteWriter out;
-    return encodePCX(*this, out) && writeFile(fileName, out);
+    return encodePCX(*this, true, out) && writeFile(fileName, out);
 }
 
 unsigned char* ByteWriter::grow(size_t n) {

@@ -128,7 +128,7 @@ struct Image {
 
     // --- Writing -----------------------------------------------------------------------
     // `rgbOrder` true says the Image's 3- and 4-channel pixels are R, G, B(, A); the DDS, TGA
-    // and BMP files get B, G, R(, A). The Image is unchanged afterwards. A format a writer
+    // and BMP files get B, G, R(, A), the PCX planes R, G, B. The Image is unchanged afterwards. A format a writer
     // does not take gives false and creates no file. `extra` is accepted and unused.
     bool save(const char* fileName, bool rgbOrder, int extra = 0);
     // As save, into a malloc'ed buffer that the caller frees; `fileName` only chooses the
@@ -139,7 +139,8 @@ struct Image {
     bool writeDDS(const char* fileName, bool rgbOrder);  // L8 LA8 RGB8 RGBA8 DXT1 DXT3 DXT5 ATI2
     bool writeTGA(const char* fileName, bool rgbOrder);  // L8 RGB8 RGBA8 (level 0)
     bool writeBMP(const char* fileName, bool rgbOrder);  // L8 RGB8 RGBA8 (level 0)
-    bool writePCX(const char* fileName);                 // L8 RGB8 RGBA8 (level 0, no alpha)
+    bool writePCX(const char* fileName);                 // L8 RGB8 RGBA8 (level 0, no alpha;
+                                                         // pixels taken as R, G, B)
 
     // --- Processing (in place) ---------------------------------------------------------
     // Box-filters every level below 0 (8-bit, 32-bit float and RGB565 formats); grows the

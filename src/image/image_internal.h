@@ -58,7 +58,7 @@ struct ByteWriter {
 bool encodeDDS(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodeTGA(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodeBMP(const Image& image, bool rgbOrder, ByteWriter& out);
-bool encodePCX(const Image& image, ByteWriter& out);
+bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out);
 
 // Decodes every level of a block-compressed image into `out` (RGB8 or RGBA8 levels).
 void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out);

@@ -69,10 +69,13 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
     if (size - 128 < n)
         return imageFail("file too short: %d level%s of %ux%u %s need %zu bytes, %zu present",
                          levels, levels > 1 ? "s" : "", w, h, formatName(fmt), n, size - 128);
-    bool chain = allocateMips && fmt <= RGBA32F;
-    if (!allocatePixels(*this, int(w), int(h), fmt, chain)) return false;
-    memcpy(pixels, data + 128, n);
-    if (chain && levels > 1) memset(pixels + n, 0, size_t(byteSize(0, AllLevels)) - n);
+    // Uncompressed images get room for the whole chain so that it can be generated in place.
+    size_t total = allocateMips && fmt <= RGBA32F ? size_t(chainBytes(int(w), int(h), 0, AllLevels, fmt)) : n;
+    unsigned char* p = (unsigned char*)malloc(total);
+    if (!p) return imageFail("out of memory for %ux%u %s", w, h, formatName(fmt));
+    memcpy(p, data + 128, n);
+    memset(p + n, 0, total - n);
+    setPixels(p, int(w), int(h), fmt, true, false);
     mipCount = levels;
     if (rgbOrder && (fmt == RGB8 || fmt == RGBA8)) swapRedBlue(pixels, n / bytesPerPixel(fmt), bytesPerPixel(fmt));
     return true;

@@ -1,6 +1,8 @@
 // The four file writers, encoding into memory; Image::save and the write* functions put the
 // bytes into the file in one go. TGA, BMP and PCX carry level 0 only, DDS every level.
 // RGB565 is refused by the DDS writer: its 24-bit header would not describe 5-6-5 pixels.
+// PCX planes are R, G, B: save() takes them from the bytes its rgbOrder names, so that a
+// B, G, R image is not written with red and blue exchanged; writePCX(name) takes memory order.
 #include "image/image_internal.h"
 
 namespace {
@@ -166,7 +168,7 @@ void encodePcxLine(ByteWriter& out, const unsigned char* src, int width, int str
 
 } // namespace
 
-bool encodePCX(const Image& image, ByteWriter& out) {
+bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out) {
     PixelFormat f = image.format;
     if (!checkWritable(image, f == L8 || f == RGB8 || f == RGBA8, "PCX")) return false;
     if (image.width > 65535 || image.height > 65535) return imageFail("image too large for PCX");
@@ -194,7 +196,7 @@ bool encodePCX(const Image& image, ByteWriter& out) {
     size_t rowBytes = size_t(image.width) * b;
     for (int y = 0; y < image.height; y++)
         for (int p = 0; p < planes; p++)
-            encodePcxLine(out, image.pixels + y * rowBytes + p, image.width, b);
+            encodePcxLine(out, image.pixels + y * rowBytes + (rgbOrder || planes == 1 ? p : 2 - p), image.width, b);
     if (f == L8) {
         out.u8(12);
         for (int i = 0; i < 256; i++) {
