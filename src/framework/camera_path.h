@@ -1,0 +1,41 @@
+// Camera path files: the camera's position and angles recorded each time they
+// change, replayed one record per frame in an endless loop while every frame's
+// duration goes to "demo.log". A file is nothing but 24-byte records of six
+// little-endian floats (position x y z, angles x y z), with no header; a trailing
+// partial record is ignored. The Application's recorder operations live in
+// camera_path.cpp; what is here needs no application and is what the fuzz target
+// and the tests drive.
+#pragma once
+
+#include <stddef.h>
+
+#include "foundation/string.h"
+#include "foundation/vector_math.h"
+
+enum { CAMERA_RECORD_SIZE = 24 };
+
+struct CameraRecord {
+  vec3 position;
+  vec3 angles;
+};
+
+void encodeCameraRecord(const CameraRecord& record, unsigned char bytes[CAMERA_RECORD_SIZE]);
+CameraRecord decodeCameraRecord(const unsigned char bytes[CAMERA_RECORD_SIZE]);
+
+// Decodes every whole record of a file image into a new block (release it with
+// free). False, with no block, when the data hold no whole record or the block
+// cannot be had.
+bool parseCameraPath(const unsigned char* data, size_t size, CameraRecord** records,
+                     unsigned* count);
+
+// Reads a whole file into a new block (release it with free); false when it does
+// not open or cannot be read.
+bool readWholeFile(const char* name, unsigned char** data, size_t* size);
+
+// Exact comparison, component by component; a NaN never equals anything, so a
+// camera holding one is always written.
+bool sameCameraRecord(const CameraRecord& a, const CameraRecord& b);
+
+// The text one played frame adds to the log: the pass marker when the pass
+// starts at this frame, then the frame time; lines end in CR LF.
+void appendPlaybackLog(String& text, bool passStarts, float frameTime);

@@ -1,0 +1,75 @@
+// The on-screen menu: a tree of text menus, one shown at a time, driven by the
+// arrow keys, Enter and Escape. Items may be bound to a bool (toggled in place) or
+// to a key-code variable (reassigned by the next key press); the bound value is
+// shown after the label's ": ". The Application drives it (menu.cpp holds its
+// menu operations too: buildMenus, onMenuItem, the menu keys and the drawing).
+#pragma once
+
+#include "foundation/array.h"
+
+// Kinds of bound item. A plain item (no target) also has kind MENU_KEY.
+enum { MENU_KEY = 0, MENU_BOOL = 1 };
+
+// Name shown for a key code, or null for a key that cannot be bound.
+const char* keyName(unsigned code);
+// Number of (code, name) pairs in the key names table.
+unsigned keyNameCount();
+
+struct Menu;
+
+struct MenuItem {
+  char* text;     // owned; the label followed by the bound value, if any
+  Menu* submenu;  // owned, or null
+  void* target;   // int key code for MENU_KEY, bool for MENU_BOOL, or null
+  int kind;
+  bool marked;
+
+  MenuItem(const char* label, void* target, int kind);
+  ~MenuItem();
+  MenuItem(const MenuItem&) = delete;
+  MenuItem& operator=(const MenuItem&) = delete;
+
+  // Replaces what follows the label's last ": " by value; a label without a
+  // colon keeps its text.
+  void setValue(const char* value);
+};
+
+struct Menu {
+  Array<MenuItem*> items;  // owned items
+  Menu* parent;            // null for the root
+  int selected;            // highlighted item; kept while other menus are shown
+
+  Menu();
+  ~Menu();
+  Menu(const Menu&) = delete;
+  Menu& operator=(const Menu&) = delete;
+
+  // Appends an item with a copy of text and, for a bound item, its value.
+  int addItem(const char* text, void* target = nullptr, int kind = MENU_KEY);
+  // The item at index takes ownership of submenu, which hangs under this menu.
+  void setSubmenu(int index, Menu* submenu);
+  void markOnly(int index);
+  void selectNext();
+  void selectPrevious();
+  // Flips the bool bound to a MENU_BOOL item and shows its new value.
+  void toggleItem(int index);
+  // The highlighted item, or null in a menu without items.
+  MenuItem* selectedItem() const;
+};
+
+struct MenuNavigator {
+  Menu* root;  // owned; deleting it deletes the whole tree
+  Menu* current;
+
+  MenuNavigator();
+  ~MenuNavigator();
+  MenuNavigator(const MenuNavigator&) = delete;
+  MenuNavigator& operator=(const MenuNavigator&) = delete;
+
+  bool enterSubmenu();
+  bool leaveSubmenu();
+};
+
+// The key capture of a key-binding item: a key with a name becomes the binding of
+// the menu's selected item; any other key (Escape included) keeps the old one.
+void assignKey(Menu& menu, unsigned key);
