@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "framework/application.h"
+
 // ---- Record format ----------------------------------------------------------
 
 namespace {
@@ -115,4 +117,126 @@ bool sameCameraRecord(const CameraRecord& a, const CameraRecord& b) {
 void appendPlaybackLog(String& text, bool passStarts, float frameTime) {
   if (passStarts) text.append("[Beginning of demo]\r\n");
   appendFormat(text, "%f\r\n", double(frameTime));
+}
+
+// ---- Recorder ----------------------------------------------------------------
+
+namespace {
+
+// The last record any recording of this run wrote, so that a recording started
+// where the previous one ended begins only when the camera moves.
+CameraRecord lastWritten = {{0, 0, 0}, {0, 0, 0}};
+
+void closeDemoFile(Application& app) {
+    if (app.demoFile) fclose(app.demoFile);
+    app.demoFile = nullptr;
+}
+
+} // namespace
+
+bool Application::startRecording(const char* name) {
+    demoFile = fopen(name, "wb");
+    return demoFile != nullptr;
+}
+
+void Application::stopRecording() {
+    closeDemoFile(*this);
+    demoRecording = false;
+}
+
+bool Application::loadCameraPath(const char* name) {
+    free(demoRecords);
+    demoRecords = nullptr;
+    demoRecordCount = 0;
+    demoPosition = 0;
+    unsigned char* data;
+    size_t size;
+    if (!readWholeFile(name, &data, &size)) return false;
+    CameraRecord* records;
+    unsigned count;
+    bool ok = parseCameraPath(data, size, &records, &count);
+    free(data);
+    if (!ok) return false;
+    demoRecords = records;
+    demoRecordCount = count;
+    return true;
+}
+
+void Application::playbackStep() {
+    if (!demoRecords || demoRecordCount == 0) return;
+    if (demoPosition >= demoRecordCount) demoPosition = 0;
+    if (demoFile) {
+        String text;
+        appendPlaybackLog(text, demoPosition == 0, frameTime);
+        fwrite(text.data, 1, text.length, demoFile);
+        // Flushed every frame, so the log can be read while the flight runs and
+        // survives a program that does not end normally.
+        fflush(demoFile);
+    }
+    const CameraRecord& record = demoRecords[demoPosition];
+    position = record.position;
+    angles = record.angles;
+    if (++demoPosition >= demoRecordCount) demoPosition = 0;
+}
+
+void Application::recordingStep() {
+    CameraRecord current = {position, angles};
+    if (sameCameraRecord(current, lastWritten)) return;
+    lastWritten = current;
+    if (!demoFile) return;
+    unsigned char bytes[CAMERA_RECORD_SIZE];
+    encodeCameraRecord(current, bytes);
+    fwrite(bytes, 1, sizeof bytes, demoFile);
+    fflush(demoFile);
+}
+
+void demoRecordCommand(Application& app, const char* name, String& reply) {
+    if (app.demoRecording) {
+        reply.assign("Demo already being recorded");
+    } else if (app.demoPlaying) {
+        reply.assign("Stop demo play first");  // the log holds the one demo file
+    } else if (!name) {
+        reply.assign("No filename specified");
+    } else {
+        app.demoRecording = app.startRecording(name);
+        reply.assign(app.demoRecording ? "Demo recording initialized" : "Error recording demo");
+    }
+}
+
+void demoStopCommand(Application& app, String& reply) {
+    if (app.demoRecording) {
+        app.stopRecording();
+        reply.assign("Demo recording stopped");
+    } else if (app.demoPlaying) {
+        closeDemoFile(app);
+        app.demoPlaying = false;
+        reply.assign("Demo play stopped");
+    } else {
+        reply.assign("No demo active");
+    }
+}
+
+void demoPlayCommand(Application& app, const char* name, String& reply) {
+    if (app.demoRecording) {
+        reply.assign("Stop demo recording first");
+        return;
+    }
+    if (!name) {
+        reply.assign("No filename specified");
+        return;
+    }
+    // A running playback ends here: its log is closed before "demo.log" is
+    // opened again, and its records are released by the load.
+    if (app.demoPlaying) {
+        closeDemoFile(app);
+        app.demoPlaying = false;
+    }
+    app.demoPlaying = app.loadCameraPath(name);
+    if (!app.demoPlaying) {
+        reply.assign("Error playing demo");
+        return;
+    }
+    reply.assign("Demo play initialized");
+    app.demoPosition = 0;
+    app.demoFile = fopen("demo.log", "wb");
 }

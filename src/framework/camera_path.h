@@ -39,3 +39,12 @@ bool sameCameraRecord(const CameraRecord& a, const CameraRecord& b);
 // The text one played frame adds to the log: the pass marker when the pass
 // starts at this frame, then the frame time; lines end in CR LF.
 void appendPlaybackLog(String& text, bool passStarts, float frameTime);
+
+class Application;
+
+// The console commands. name is the file name (null when the line ended with the
+// command word). Replies as the console shows them; a playback and a recording
+// never share the one demo file, and a log that did not open is never written.
+void demoRecordCommand(Application& app, const char* name, String& reply);
+void demoStopCommand(Application& app, String& reply);
+void demoPlayCommand(Application& app, const char* name, String& reply);

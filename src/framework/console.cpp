@@ -4,36 +4,17 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include "foundation/tokenizer.h"
+#include "framework/application.h"
+#include "framework/camera_path.h"
+#include "framework/menu.h"
+#include "framework/settings.h"
+#include "framework/timing.h"
+#include "render/render_device.h"
 
 // ---- History ----------------------------------------------------------------
-
-void ConsoleHistory::append(const char* text, unsigned length) {
-  HistoryLine* line = new HistoryLine;
-  line->text.assign(text, length);
-  line->previous = last;
-  line->next = nullptr;
-  if (last)
-    last->next = line;
-  else
-    first = line;
-  last = line;
-  count++;
-}
-
-void ConsoleHistory::append(const char* text) { append(text, unsigned(strlen(text))); }
-
-void ConsoleHistory::clear() {
-  HistoryLine* line = first;
-  while (line) {
-    HistoryLine* next = line->next;
-    delete line;
-    line = next;
-  }
-  first = last = nullptr;
-  count = 0;
-}
 
 void historyText(const ConsoleHistory& history, String& text) {
   for (HistoryLine* line = history.first; line; line = line->next) {
@@ -67,4 +48,228 @@ float decimalValue(const char* token) {
   number[length] = '\0';
   if (digits == 0) return 0;
   return float(strtod(number, nullptr));
+}
+
+// ---- Line editing -------------------------------------------------------------
+
+void Application::onChar(unsigned ch) {
+    if (!consoleOpen) return;
+    // Only bytes reach the line, and never a terminator a font might give an advance.
+    if (ch == 0 || ch > 255) return;
+    if (font.glyph((unsigned char)ch).advance == 0) return;
+    char c = (char)ch;
+    if (consoleCursor > consoleInput.length) consoleCursor = consoleInput.length;
+    consoleInput.insert(consoleCursor, &c, 1);
+    consoleCursor++;
+}
+
+void Application::consoleKeyDown(unsigned key) {
+    using namespace platform;
+    if (consoleCursor > consoleInput.length) consoleCursor = consoleInput.length;
+    switch (key) {
+    case VK_ESCAPE:
+        consoleOpen = false;
+        return;
+    case VK_LEFT:
+        if (consoleCursor > 0) consoleCursor--;
+        return;
+    case VK_RIGHT:
+        if (consoleCursor < consoleInput.length) consoleCursor++;
+        return;
+    case VK_BACK:
+        if (consoleCursor > 0) {
+            consoleCursor--;
+            consoleInput.remove(consoleCursor, 1);
+        }
+        return;
+    case VK_DELETE:
+        if (consoleCursor < consoleInput.length) consoleInput.remove(consoleCursor, 1);
+        return;
+    case VK_RETURN:
+        executeConsoleLine(*this);
+        return;
+    default:
+        if ((key == 'C' || key == VK_INSERT) && isKeyDown(VK_CONTROL)) copyHistoryToClipboard();
+        return;
+    }
+}
+
+namespace {
+
+// Enter: the line goes to the history behind its prompt, then the reply, one
+// history line per line of the reply.
+void executeConsoleLine(Application& app) {
+    String& consoleInput = app.consoleInput;
+    ConsoleHistory& consoleHistory = app.consoleHistory;
+    if (consoleInput.length == 0) return;
+    String echo(">");
+    echo.append(consoleInput);
+    consoleHistory.append(echo.data, echo.length);
+
+    String reply;
+    bool ok = app.processCommand(reply);
+    if (reply.length == 0) reply.assign(ok ? "Command OK" : "Unknown command");
+    unsigned start = 0, lineFeed;
+    while (reply.find('\n', start, &lineFeed)) {
+        consoleHistory.append(reply.data + start, lineFeed - start);
+        start = lineFeed + 1;
+    }
+    consoleHistory.append(reply.data + start, reply.length - start);
+
+    app.consoleCursor = 0;
+    consoleInput.assign("");
+}
+
+} // namespace
+
+void Application::copyHistoryToClipboard() {
+    String text;
+    historyText(consoleHistory, text);
+    if (text.length == 0) return;
+    platform::setClipboardText(text.data);
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+namespace {
+
+const char* tooFew = "Too few arguments";
+
+// One value of setpos or setangles: an optional comma before the second and third,
+// then an optional minus sign as a token of its own, then the number.
+bool readValue(Tokenizer& tokens, bool commaAllowed, float& value) {
+    const char* token = tokens.nextToken(isWordChar);
+    if (!token) return false;
+    if (commaAllowed && token[0] == ',') {
+        token = tokens.nextToken(isWordChar);
+        if (!token) return false;
+    }
+    if (token[0] == '-') {
+        token = tokens.nextToken(isWordChar);
+        if (!token) return false;
+        value = -decimalValue(token);
+    } else {
+        value = decimalValue(token);
+    }
+    return true;
+}
+
+// Each component is stored as soon as it is read, so a short command keeps the
+// ones before the shortage.
+bool readVector(Tokenizer& tokens, vec3& target, String& reply) {
+    float* components[3] = {&target.x, &target.y, &target.z};
+    for (int i = 0; i < 3; i++) {
+        if (!readValue(tokens, i > 0, *components[i])) {
+            reply.assign(tooFew);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isCommand(const char* token, const char* word) { return strcasecmp(token, word) == 0; }
+
+} // namespace
+
+bool Application::processCommand(String& reply) {
+    Tokenizer tokens(1);
+    tokens.setText(consoleInput.data);
+    const char* word = tokens.nextToken(isWordChar);
+    if (!word) {
+        reply.assign("No command given");
+        return true;
+    }
+    // The tokenizer's one buffer is reused by the next call: decide before taking more.
+    if (isCommand(word, "pos")) {
+        appendFormat(reply, "%g, %g, %g", double(position.x), double(position.y),
+                     double(position.z));
+        return true;
+    }
+    if (isCommand(word, "setpos")) return readVector(tokens, position, reply);
+    if (isCommand(word, "angles")) {
+        appendFormat(reply, "%g, %g, %g", double(angles.x), double(angles.y), double(angles.z));
+        return true;
+    }
+    if (isCommand(word, "setangles")) return readVector(tokens, angles, reply);
+    if (isCommand(word, "setspeed")) {
+        const char* token = tokens.nextToken(isWordChar);
+        if (!token) {
+            reply.assign(tooFew);
+            return false;
+        }
+        speed = decimalValue(token);
+        return true;
+    }
+    if (isCommand(word, "width")) {
+        appendFormat(reply, "%d", clientWidth);
+        return true;
+    }
+    if (isCommand(word, "height")) {
+        appendFormat(reply, "%d", clientHeight);
+        return true;
+    }
+    // The file name is what follows the one character after the command word.
+    if (isCommand(word, "demorec")) {
+        const char* rest = tokens.restOfLine();
+        demoRecordCommand(*this, rest ? rest + 1 : nullptr, reply);
+        return true;
+    }
+    if (isCommand(word, "demostop")) {
+        demoStopCommand(*this, reply);
+        return true;
+    }
+    if (isCommand(word, "demoplay")) {
+        const char* rest = tokens.restOfLine();
+        demoPlayCommand(*this, rest ? rest + 1 : nullptr, reply);
+        return true;
+    }
+    return false;
+}
+
+// ---- Overlay pass -------------------------------------------------------------------
+
+static void drawConsole(Application& app);
+
+void Application::drawGUI() {
+    if (fontTexture == -1 || !(ShowFPS || menuOpen || consoleOpen)) return;
+
+    renderDevice->setTexture(0, fontTexture);
+    renderDevice->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BLEND_ADD);
+    renderDevice->setDepthFunc(-1);
+    renderDevice->setMask(MASK_COLOR);
+    renderDevice->apply();
+
+    if (ShowFPS) {
+        char text[32];
+        formatFrameRate(frameRate(), text, sizeof text);
+        if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
+    }
+    if (menuOpen) drawMenu(*this, *menus->current);
+    if (consoleOpen) drawConsole(*this);
+}
+
+static void drawConsole(Application& app) {
+    const Font& font = app.font;
+    const String& consoleInput = app.consoleInput;
+    float y = 0.85f;
+    for (HistoryLine* line = app.consoleHistory.last; line && y > -0.05f; line = line->previous) {
+        app.drawText(line->text.data, 0, y, 0.035f, 0.05f, 1, 1, 1);
+        y -= 0.05f;
+    }
+
+    String input(">");
+    input.append(consoleInput);
+    app.drawText(input.data, 0, 0.9f, 0.07f, 0.1f, 1, 1, 1);
+
+    // The caret spans the character it stands on.
+    unsigned cursor = app.consoleCursor;
+    if (cursor > consoleInput.length) cursor = consoleInput.length;
+    float factor = 1;
+    if (cursor < consoleInput.length) {
+        float underscore = font.glyph('_').advance;
+        if (underscore != 0)
+            factor = font.glyph((unsigned char)consoleInput.data[cursor]).advance / underscore;
+    }
+    float x = 0.07f * font.textWidth(input.data, int(cursor + 1));
+    app.drawText("_", x, 0.9f, 0.07f * factor, 0.1f, 1, 1, 1);
 }

@@ -7,33 +7,11 @@
 
 #include "foundation/string.h"
 
-// One line of console output.
-struct HistoryLine {
-  String text;
-  HistoryLine* previous;
-  HistoryLine* next;
-};
-
-// Console output, oldest first; lines are only ever appended, and all of them go
-// with the list.
-struct ConsoleHistory {
-  unsigned count = 0;
-  HistoryLine* first = nullptr;
-  HistoryLine* last = nullptr;
-
-  ConsoleHistory() = default;
-  ~ConsoleHistory() { clear(); }
-  ConsoleHistory(const ConsoleHistory&) = delete;
-  ConsoleHistory& operator=(const ConsoleHistory&) = delete;
-
-  void append(const char* text, unsigned length);
-  void append(const char* text);
-  void clear();
-};
+struct ConsoleHistory;
 
 // The longest leading decimal number of a token (digits with at most one decimal
-// point); 0 when the token does not begin with one. Never infinite from a word
-// such as "inf", never locale-dependent.
+// point); 0 when the token does not begin with one, so a word such as "inf" or
+// "nan" is 0 too.
 float decimalValue(const char* token);
 
 // Every history line, oldest first, each followed by CR LF.

@@ -2,9 +2,14 @@
 // the menu keys, the display-mode choice and the drawing inside drawGUI).
 #include "framework/menu.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "foundation/memory.h"
+#include "framework/application.h"
+#include "framework/display_modes.h"
+#include "framework/settings.h"
 
 // ---- Key names --------------------------------------------------------------
 
@@ -172,4 +177,125 @@ void assignKey(Menu& menu, unsigned key) {
     const char* old = keyName(unsigned(binding));
     item->setValue(old ? old : "");
   }
+}
+
+// ---- The Application's menus ------------------------------------------------
+
+MenuNavigator* createMenuNavigator() { return new MenuNavigator; }
+
+void destroyMenuNavigator(MenuNavigator* navigator) { delete navigator; }
+
+void Application::buildMenus() {
+    Menu* root = menus->root;
+    root->addItem("Toggle Fullscreen");
+    int configure = root->addItem("Configure");
+    root->addItem("Exit");
+
+    configureMenu = new Menu;
+    root->setSubmenu(configure, configureMenu);
+    int modes = configureMenu->addItem("Set Fullscreen mode");
+    int controls = configureMenu->addItem("Controls");
+
+    displayModeMenu = new Menu;
+    configureMenu->setSubmenu(modes, displayModeMenu);
+    if (displayModes) {
+        for (unsigned i = 0; i < displayModes->modes.count; i++) {
+            const DisplayMode& mode = displayModes->modes.items[i];
+            char label[32];
+            snprintf(label, sizeof label, "%dX%d", mode.width, mode.height);
+            int index = displayModeMenu->addItem(label);
+            displayModeMenu->items.items[index]->marked =
+                mode.width == Width && mode.height == Height;
+        }
+    }
+
+    controlsMenu = new Menu;
+    configureMenu->setSubmenu(controls, controlsMenu);
+    controlsMenu->addItem("Invert Mouse: ", &InvertMouse, MENU_BOOL);
+    struct Binding {
+        const char* label;
+        int* key;
+    } bindings[] = {
+        {"Forward: ", &keyForward},         {"Backward: ", &keyBackward},
+        {"Left: ", &keyLeft},               {"Right: ", &keyRight},
+        {"Up: ", &keyUp},                   {"Down: ", &keyDown},
+        {"Reset camera: ", &keyResetCamera}, {"Toggle Fps: ", &keyToggleFps},
+        {"Menu: ", &keyMenu},               {"Console: ", &keyConsole},
+        {"Screenshot: ", &keyScreenshot},
+    };
+    for (const Binding& binding : bindings) controlsMenu->addItem(binding.label, binding.key);
+}
+
+bool Application::onMenuItem() {
+    Menu* menu = menus->current;
+    if (menu != displayModeMenu || !displayModes) return false;
+    if (menu->selected < 0 || unsigned(menu->selected) >= displayModes->modes.count) return false;
+    // Takes effect when the next fullscreen window is created.
+    const DisplayMode& mode = displayModes->modes.items[menu->selected];
+    Width = mode.width;
+    Height = mode.height;
+    RefreshRate = mode.refreshRate;
+    menu->markOnly(menu->selected);
+    return true;
+}
+
+void Application::captureKey(unsigned key) { assignKey(*menus->current, key); }
+
+void Application::menuKeyDown(unsigned key) {
+    using namespace platform;
+    Menu* menu = menus->current;
+    MenuItem* item = menu->selectedItem();
+    switch (key) {
+    case VK_DOWN:
+        menu->selectNext();
+        return;
+    case VK_UP:
+        menu->selectPrevious();
+        return;
+    case VK_ESCAPE:
+        menuOpen = menus->leaveSubmenu();
+        return;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (item && item->target && item->kind == MENU_BOOL) menu->toggleItem(menu->selected);
+        return;
+    case VK_RETURN:
+        break;
+    default:
+        return;
+    }
+    if (!item) return;  // a menu without items
+    if (menus->enterSubmenu()) return;
+    if (item->target && item->kind == MENU_BOOL) {
+        menu->toggleItem(menu->selected);
+    } else if (item->target) {
+        waitingForKey = true;
+        item->setValue("-?-");
+    } else if (menu == menus->root && strcmp(item->text, "Exit") == 0) {
+        requestClose();
+    } else if (menu == menus->root && strcmp(item->text, "Toggle Fullscreen") == 0) {
+        toggleFullscreen();
+        requestClose();
+    } else {
+        onMenuItem();
+    }
+}
+
+void drawMenu(Application& app, const Menu& menu) {
+    unsigned n = menu.items.count;
+    if (n == 0) return;
+    float h = 0.98f / float(n);
+    if (h > 0.12f) h = 0.12f;
+    float y = (1 - float(n) * h) * 0.5f;
+    for (unsigned i = 0; i < n; i++) {
+        const MenuItem* item = menu.items.items[i];
+        float w = app.font.textWidth(item->text, -1);
+        float cw = 0.98f / w;  // infinite for a text without width, so 0.08 wins
+        if (!(cw < 0.08f)) cw = 0.08f;
+        float x = (1 - cw * w) * 0.5f;
+        float green = item->marked ? 0.0f : 1.0f;
+        float blue = int(i) == menu.selected ? 0.0f : 1.0f;
+        app.drawText(item->text, x, y, cw, h, 1, green, blue);
+        y += h;
+    }
 }

@@ -73,3 +73,9 @@ struct MenuNavigator {
 // The key capture of a key-binding item: a key with a name becomes the binding of
 // the menu's selected item; any other key (Escape included) keeps the old one.
 void assignKey(Menu& menu, unsigned key);
+
+class Application;
+
+// Draws the menu centred in the window: one line per item, white, the selected
+// item yellow, a marked one magenta, a marked selected one red.
+void drawMenu(Application& app, const Menu& menu);

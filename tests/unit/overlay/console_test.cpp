@@ -1,0 +1,200 @@
+// The console through the application: typing, caret keys, the command
+// interpreter and its replies, the clipboard copy and the overlay layout.
+#include "overlay_fixture.h"
+
+#include <math.h>
+
+#include "framework/console.h"
+
+namespace {
+
+using namespace platform;
+
+class ConsoleTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        app->position = {7, 8, 9};
+        app->angles = {0.5f, 0.25f, 0};
+        press(VK_TAB);
+        ASSERT_TRUE(consoleOpen);
+    }
+};
+
+TEST_F(ConsoleTest, SetposWithCommasAndMinusThenPos) {
+    command("setpos 1, -2, 3");
+    EXPECT_EQ(1, app->position.x);
+    EXPECT_EQ(-2, app->position.y);
+    EXPECT_EQ(3, app->position.z);
+    command("pos");
+    EXPECT_EQ((std::vector<std::string>{">setpos 1, -2, 3", "Command OK", ">pos", "1, -2, 3"}),
+              history());
+    EXPECT_EQ(0u, app->consoleInput.length);
+    EXPECT_EQ(0u, app->consoleCursor);
+}
+
+TEST_F(ConsoleTest, CommandTable) {
+    struct Case {
+        const char* line;
+        const char* reply;
+        vec3 position;  // after the command, starting from (7, 8, 9)
+    } cases[] = {
+        {"setpos 1 2", "Too few arguments", {1, 2, 9}},
+        {"setpos .5 1 2", "Command OK", {0, 5, 1}},
+        {"setpos 1.5.7 -0.25 ,4", "Command OK", {1.5f, -0.25f, 4}},
+        {"setpos 1,,2", "Command OK", {1, 0, 2}},  // one comma skipped, the second is 0
+        {"setpos 1 -", "Too few arguments", {1, 8, 9}},
+        {"setpos inf nan x", "Command OK", {0, 0, 0}},
+        {"SETPOS 4 5 6", "Command OK", {4, 5, 6}},
+        {"SetPos 4 5 6 junk", "Command OK", {4, 5, 6}},
+        {"setposition 1 2 3", "Unknown command", {7, 8, 9}},
+        {"   ", "No command given", {7, 8, 9}},
+        {"pos", "7, 8, 9", {7, 8, 9}},
+        {"PoS", "7, 8, 9", {7, 8, 9}},
+        {"angles", "0.5, 0.25, 0", {7, 8, 9}},
+        {"width", "800", {7, 8, 9}},
+        {"height", "577", {7, 8, 9}},
+        {"1 2 3", "Unknown command", {7, 8, 9}},
+        {"setspeed", "Too few arguments", {7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        app->position = {7, 8, 9};
+        command(c.line);
+        EXPECT_EQ(c.reply, lastReply()) << c.line;
+        EXPECT_EQ(c.position.x, app->position.x) << c.line;
+        EXPECT_EQ(c.position.y, app->position.y) << c.line;
+        EXPECT_EQ(c.position.z, app->position.z) << c.line;
+    }
+}
+
+TEST_F(ConsoleTest, SetanglesAndSetspeed) {
+    command("setangles -1.5, 2 ,-3");
+    EXPECT_EQ(-1.5f, app->angles.x);
+    EXPECT_EQ(2.0f, app->angles.y);
+    EXPECT_EQ(-3.0f, app->angles.z);
+    struct Case {
+        const char* line;
+        float speed;
+    } cases[] = {{"setspeed 250.5", 250.5f}, {"setspeed -3", 0}, {"setspeed 12abc", 12},
+                 {"setspeed inf", 0}, {"setspeed 0002", 2}};
+    for (const Case& c : cases) {
+        app->speed = 99;
+        command(c.line);
+        EXPECT_EQ("Command OK", lastReply()) << c.line;
+        EXPECT_EQ(c.speed, app->speed) << c.line;
+    }
+}
+
+TEST_F(ConsoleTest, DecimalValueTakesTheLongestLeadingNumber) {
+    struct Case {
+        const char* token;
+        float value;
+    } cases[] = {{"12", 12},    {"1.5", 1.5f},  {"1.2.3", 1.2f}, {".", 0},       {".5", 0.5f},
+                 {"abc", 0},    {"inf", 0},     {"nan", 0},      {"1e5", 1},     {"0x10", 0},
+                 {"3.", 3},     {"", 0},        {"-2", 0}};
+    for (const Case& c : cases) EXPECT_EQ(c.value, decimalValue(c.token)) << c.token;
+    std::string zeros(100, '0');
+    EXPECT_EQ(7.0f, decimalValue((zeros + "7").c_str()));
+    EXPECT_TRUE(isinf(decimalValue(std::string(60, '9').c_str())));
+}
+
+TEST_F(ConsoleTest, CaretEditingAtBothEnds) {
+    type("abc");
+    EXPECT_EQ(3u, app->consoleCursor);
+    press(VK_DELETE);  // at the end: nothing
+    EXPECT_STREQ("abc", app->consoleInput.data);
+    press(VK_RIGHT);
+    EXPECT_EQ(3u, app->consoleCursor);
+    press(VK_LEFT);
+    press(VK_LEFT);
+    type("X");
+    EXPECT_STREQ("aXbc", app->consoleInput.data);
+    EXPECT_EQ(2u, app->consoleCursor);
+    press(VK_BACK);
+    EXPECT_STREQ("abc", app->consoleInput.data);
+    press(VK_DELETE);
+    EXPECT_STREQ("ac", app->consoleInput.data);
+    press(VK_LEFT);
+    press(VK_LEFT);
+    EXPECT_EQ(0u, app->consoleCursor);
+    press(VK_BACK);  // at the start: nothing
+    EXPECT_STREQ("ac", app->consoleInput.data);
+    press(VK_DELETE);
+    EXPECT_STREQ("c", app->consoleInput.data);
+    press(VK_RETURN);
+    EXPECT_EQ((std::vector<std::string>{">c", "Unknown command"}), history());
+    press(VK_RETURN);  // empty line: nothing
+    EXPECT_EQ(2u, app->consoleHistory.count);
+}
+
+TEST_F(ConsoleTest, CharactersWithoutAdvanceAreDropped) {
+    app->onChar('\r');
+    app->onChar('\t');
+    app->onChar(8);
+    app->onChar(200);  // the test font has nothing above '~'
+    app->onChar(0x141);
+    EXPECT_EQ(0u, app->consoleInput.length);
+    app->font.glyphs[200].advance = 0.5f;
+    app->onChar(200);
+    EXPECT_EQ(1u, app->consoleInput.length);
+    EXPECT_EQ(char(200), app->consoleInput.data[0]);
+    press(VK_ESCAPE);
+    EXPECT_FALSE(consoleOpen);
+    type("z");  // closed: typing goes nowhere
+    EXPECT_EQ(1u, app->consoleInput.length);
+}
+
+TEST_F(ConsoleTest, CtrlCCopiesTheHistoryWithCrLf) {
+    scripted::setKeyDown(VK_CONTROL, true);
+    press('C');  // empty history: clipboard untouched
+    EXPECT_TRUE(scripted::logLines("setClipboardText").empty());
+    command("pos");
+    type("typed but not sent");
+    press('C');
+    EXPECT_EQ(">pos\r\n7, 8, 9\r\n", scripted::clipboard());
+    command("x");
+    press(VK_INSERT);
+    EXPECT_EQ(">pos\r\n7, 8, 9\r\n>typed but not sentx\r\nUnknown command\r\n",
+              scripted::clipboard());
+    scripted::setKeyDown(VK_CONTROL, false);
+    command("width");
+    press('C');
+    press(VK_INSERT);
+    EXPECT_EQ(2u, scripted::logLines("setClipboardText").size());
+}
+
+class MultiLineReplyApp : public OverlayApp {
+public:
+    bool processCommand(String& reply) override {
+        reply.assign("one\ntwo\n\nthree");
+        return true;
+    }
+};
+
+TEST_F(ConsoleTest, ReplyLinesSplitAtLineFeeds) {
+    MultiLineReplyApp multi;
+    giveTestFont(multi);
+    multi.consoleInput.assign("anything");
+    multi.consoleKeyDown(VK_RETURN);
+    std::vector<std::string> lines;
+    for (HistoryLine* line = multi.consoleHistory.first; line; line = line->next)
+        lines.push_back(line->text.data);
+    EXPECT_EQ((std::vector<std::string>{">anything", "one", "two", "", "three"}), lines);
+}
+
+TEST_F(ConsoleTest, NothingIsDrawnOrRequestedWithoutAnOverlay) {
+    // No render device at all: drawGUI must not reach for one while nothing shows.
+    app->renderDevice = nullptr;
+    app->fontTexture = 3;
+    press(VK_ESCAPE);
+    app->drawGUI();
+    EXPECT_TRUE(app->calls.empty());
+    // Without a font texture nothing shows even with the console open.
+    app->fontTexture = -1;
+    press(VK_TAB);
+    ShowFPS = true;
+    app->drawGUI();
+    EXPECT_TRUE(app->calls.empty());
+}
+
+} // namespace

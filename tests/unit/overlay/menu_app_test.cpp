@@ -1,0 +1,262 @@
+// The application's menus driven by key presses: the tree buildMenus makes, key
+// capture, Invert Mouse, the display-mode choice, Exit and Toggle Fullscreen, and
+// what the menu draws.
+#include "overlay_fixture.h"
+
+#include "framework/display_modes.h"
+#include "framework/menu.h"
+
+namespace {
+
+using namespace platform;
+
+std::vector<std::string> labels(const Menu* menu) {
+    std::vector<std::string> texts;
+    for (unsigned i = 0; i < menu->items.count; i++) texts.push_back(menu->items.items[i]->text);
+    return texts;
+}
+
+class MenuAppTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        Width = 800;
+        Height = 600;
+        app->displayModes = new DisplayModeList;
+        // Two modes of one size, as a display listing the same mode twice gives.
+        for (DisplayMode mode : {DisplayMode{640, 480, 32, 60, 0}, DisplayMode{800, 600, 32, 85, 1},
+                                 DisplayMode{800, 600, 32, 85, 2}, DisplayMode{1024, 768, 32, 75, 3}})
+            app->displayModes->modes.add(mode);
+        app->buildMenus();
+    }
+    // From the closed menu to the Controls menu.
+    void openControls() {
+        press(VK_F1);
+        press(VK_DOWN);
+        press(VK_RETURN);
+        press(VK_DOWN);
+        press(VK_RETURN);
+        ASSERT_EQ(app->controlsMenu, app->menus->current);
+    }
+    const char* itemText(const Menu* menu, int i) { return menu->items.items[i]->text; }
+};
+
+TEST_F(MenuAppTest, TreeAndLabels) {
+    EXPECT_EQ((std::vector<std::string>{"Toggle Fullscreen", "Configure", "Exit"}),
+              labels(app->menus->root));
+    EXPECT_EQ((std::vector<std::string>{"Set Fullscreen mode", "Controls"}),
+              labels(app->configureMenu));
+    EXPECT_EQ((std::vector<std::string>{"640X480", "800X600", "800X600", "1024X768"}),
+              labels(app->displayModeMenu));
+    EXPECT_EQ((std::vector<std::string>{"Invert Mouse: True", "Forward: Up Arrow",
+                                        "Backward: Down Arrow", "Left: Left Arrow",
+                                        "Right: Right Arrow", "Up: Ctrl", "Down: Shift",
+                                        "Reset camera: Enter", "Toggle Fps: Space", "Menu: F1",
+                                        "Console: Tab", "Screenshot: F9"}),
+              labels(app->controlsMenu));
+    // Every mode of the current size is marked at the start.
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(i == 1 || i == 2, app->displayModeMenu->items.items[i]->marked) << i;
+}
+
+TEST_F(MenuAppTest, CaptureWithWRebindsForward) {
+    openControls();
+    press(VK_DOWN);
+    press(VK_RETURN);
+    EXPECT_TRUE(waitingForKey);
+    EXPECT_STREQ("Forward: -?-", itemText(app->controlsMenu, 1));
+    press('W');
+    EXPECT_FALSE(waitingForKey);
+    EXPECT_STREQ("Forward: W", itemText(app->controlsMenu, 1));
+    EXPECT_EQ('W', keyForward);
+    EXPECT_TRUE(menuOpen);
+
+    // With the menu closed, W flies forward along the view's third row.
+    press(VK_F1);
+    ASSERT_FALSE(menuOpen);
+    app->viewMatrix.m[8] = 0;
+    app->viewMatrix.m[9] = 0;
+    app->viewMatrix.m[10] = 1;
+    app->position = {0, 0, 0};
+    frameTime = 0.5f;
+    press('W');
+    app->updateFrame();
+    EXPECT_EQ(512, app->position.z);
+}
+
+TEST_F(MenuAppTest, CaptureWithEscapeKeepsTheBinding) {
+    openControls();
+    press(VK_DOWN);
+    press(VK_RETURN);
+    press(VK_ESCAPE);
+    EXPECT_FALSE(waitingForKey);
+    EXPECT_STREQ("Forward: Up Arrow", itemText(app->controlsMenu, 1));
+    EXPECT_EQ(int(VK_UP), keyForward);
+    EXPECT_TRUE(menuOpen);  // the Escape went to the capture only
+    EXPECT_EQ(app->controlsMenu, app->menus->current);
+}
+
+TEST_F(MenuAppTest, InvertMouseTogglesAndReversesThePitch) {
+    ASSERT_TRUE(registerWindowClass("Demo", [](const Message&) {}));
+    app->window = createWindow("Demo", "Title", STYLE_OVERLAPPED, 0, 0, 800, 600);
+    ASSERT_NE(nullptr, app->window);
+    mouseCaptured = true;
+    windowCenterX = 400;
+    windowCenterY = 300;
+    auto pitchAfterMouseUp = [&]() {
+        app->angles = {0, 0, 0};
+        app->onMouseMove(app->window, 400, 280);  // 20 pixels up
+        app->onMouseMove(app->window, 400, 300);  // the re-centring move
+        return app->angles.x;
+    };
+    openControls();
+    EXPECT_GT(pitchAfterMouseUp(), 0);
+    press(VK_RETURN);
+    EXPECT_FALSE(InvertMouse);
+    EXPECT_STREQ("Invert Mouse: False", itemText(app->controlsMenu, 0));
+    EXPECT_LT(pitchAfterMouseUp(), 0);
+    press(VK_LEFT);
+    EXPECT_TRUE(InvertMouse);
+    press(VK_RIGHT);
+    EXPECT_FALSE(InvertMouse);
+    EXPECT_STREQ("Invert Mouse: False", itemText(app->controlsMenu, 0));
+    press(VK_DOWN);
+    press(VK_LEFT);  // on a key binding Left does nothing
+    EXPECT_STREQ("Forward: Up Arrow", itemText(app->controlsMenu, 1));
+    EXPECT_FALSE(InvertMouse);
+    mouseCaptured = false;
+}
+
+TEST_F(MenuAppTest, SelectionWrapsAround) {
+    press(VK_F1);
+    Menu* root = app->menus->root;
+    press(VK_UP);
+    EXPECT_EQ(2, root->selected);
+    press(VK_DOWN);
+    EXPECT_EQ(0, root->selected);
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_DOWN);
+    EXPECT_EQ(0, root->selected);
+}
+
+TEST_F(MenuAppTest, ChoosingOneOfTwoEqualModesMarksOnlyIt) {
+    press(VK_F1);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    press(VK_RETURN);
+    ASSERT_EQ(app->displayModeMenu, app->menus->current);
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(i == 2, app->displayModeMenu->items.items[i]->marked);
+    EXPECT_EQ(800, Width);
+    EXPECT_EQ(85, RefreshRate);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(i == 3, app->displayModeMenu->items.items[i]->marked);
+    EXPECT_EQ(1024, Width);
+    EXPECT_EQ(768, Height);
+    EXPECT_EQ(75, RefreshRate);
+    EXPECT_EQ(nullptr, scripted::currentMode());  // the display itself is not switched
+}
+
+TEST_F(MenuAppTest, EscapeReturnsToTheParentsRememberedSelection) {
+    openControls();
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_ESCAPE);
+    EXPECT_EQ(app->configureMenu, app->menus->current);
+    EXPECT_EQ(1, app->configureMenu->selected);
+    EXPECT_TRUE(menuOpen);
+    press(VK_ESCAPE);
+    EXPECT_EQ(app->menus->root, app->menus->current);
+    EXPECT_EQ(1, app->menus->root->selected);
+    press(VK_ESCAPE);
+    EXPECT_FALSE(menuOpen);
+    // Reopened, the Controls menu keeps its own selection.
+    press(VK_F1);
+    press(VK_RETURN);
+    press(VK_RETURN);
+    EXPECT_EQ(app->controlsMenu, app->menus->current);
+    EXPECT_EQ(2, app->controlsMenu->selected);
+    press(VK_F1);  // the menu key closes it where it stands
+    press(VK_F1);
+    EXPECT_EQ(app->controlsMenu, app->menus->current);
+}
+
+TEST_F(MenuAppTest, ExitAndToggleFullscreenCloseTheWindow) {
+    press(VK_F1);
+    press(VK_UP);
+    press(VK_RETURN);  // Exit
+    EXPECT_EQ(1u, scripted::logLines("postClose").size());
+    EXPECT_FALSE(Fullscreen);
+    press(VK_DOWN);
+    press(VK_RETURN);  // Toggle Fullscreen
+    EXPECT_TRUE(Fullscreen);
+    EXPECT_TRUE(restartWindow);
+    EXPECT_EQ(2u, scripted::logLines("postClose").size());
+    EXPECT_TRUE(menuOpen);
+    restartWindow = false;
+    Fullscreen = false;
+}
+
+TEST_F(MenuAppTest, EmptyMenuOnlyLeavesWithEscape) {
+    OverlayApp empty;
+    giveTestFont(empty);
+    empty.displayModes = new DisplayModeList;
+    empty.buildMenus();
+    empty.onKeyDown(VK_F1);
+    empty.onKeyDown(VK_DOWN);
+    empty.onKeyDown(VK_RETURN);
+    empty.onKeyDown(VK_RETURN);
+    ASSERT_EQ(empty.displayModeMenu, empty.menus->current);
+    for (unsigned key : {VK_DOWN, VK_UP, VK_RETURN, VK_LEFT, unsigned('W')}) empty.onKeyDown(key);
+    EXPECT_EQ(empty.displayModeMenu, empty.menus->current);
+    EXPECT_FALSE(empty.onMenuItem());
+    empty.onKeyDown(VK_ESCAPE);
+    EXPECT_EQ(empty.configureMenu, empty.menus->current);
+    empty.onKeyDown(VK_ESCAPE);
+    empty.onKeyDown(VK_ESCAPE);
+    EXPECT_FALSE(menuOpen);
+}
+
+TEST_F(MenuAppTest, DrawingCentresTheLinesInTheirColours) {
+    app->menus->root->items.items[2]->marked = true;
+    app->menus->root->selected = 2;
+    drawMenu(*app, *app->menus->root);
+    ASSERT_EQ(3u, app->calls.size());
+    // 3 lines of 0.12 centred: the block starts at 0.32.
+    const float ys[] = {0.32f, 0.44f, 0.56f};
+    const float widths[] = {8.5f, 4.5f, 2.0f};  // 17, 9 and 4 characters of 0.5
+    for (int i = 0; i < 3; i++) {
+        const DrawCall& call = app->calls[i];
+        EXPECT_EQ(itemText(app->menus->root, i), call.text);
+        EXPECT_NEAR(ys[i], call.y, 1e-6);
+        EXPECT_FLOAT_EQ(0.12f, call.charHeight);
+        float cw = std::min(0.08f, 0.98f / widths[i]);
+        EXPECT_FLOAT_EQ(cw, call.charWidth) << i;
+        EXPECT_FLOAT_EQ((1 - cw * widths[i]) * 0.5f, call.x) << i;
+    }
+    // white, white, marked and selected: red
+    EXPECT_EQ(1, app->calls[0].g);
+    EXPECT_EQ(1, app->calls[0].b);
+    EXPECT_EQ(0, app->calls[2].g);
+    EXPECT_EQ(0, app->calls[2].b);
+    app->calls.clear();
+    app->menus->root->selected = 0;
+    drawMenu(*app, *app->menus->root);
+    EXPECT_EQ(1, app->calls[0].g);  // selected: yellow
+    EXPECT_EQ(0, app->calls[0].b);
+    EXPECT_EQ(0, app->calls[2].g);  // marked: magenta
+    EXPECT_EQ(1, app->calls[2].b);
+
+    // Many items shrink the line height to fit.
+    app->calls.clear();
+    drawMenu(*app, *app->controlsMenu);
+    ASSERT_EQ(12u, app->calls.size());
+    EXPECT_FLOAT_EQ(0.98f / 12, app->calls[0].charHeight);
+    EXPECT_NEAR(0.01f, app->calls[0].y, 1e-6);
+}
+
+} // namespace
