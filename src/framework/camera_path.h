@@ -15,8 +15,8 @@
 enum { CAMERA_RECORD_SIZE = 24 };
 
 struct CameraRecord {
-  vec3 position;
-  vec3 angles;
+    vec3 position;
+    vec3 angles;
 };
 
 void encodeCameraRecord(const CameraRecord& record, unsigned char bytes[CAMERA_RECORD_SIZE]);
@@ -27,10 +27,6 @@ CameraRecord decodeCameraRecord(const unsigned char bytes[CAMERA_RECORD_SIZE]);
 // cannot be had.
 bool parseCameraPath(const unsigned char* data, size_t size, CameraRecord** records,
                      unsigned* count);
-
-// Reads a whole file into a new block (release it with free); false when it does
-// not open or cannot be read.
-bool readWholeFile(const char* name, unsigned char** data, size_t* size);
 
 // Exact comparison, component by component; a NaN never equals anything, so a
 // camera holding one is always written.

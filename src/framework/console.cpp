@@ -17,37 +17,38 @@
 // ---- History ----------------------------------------------------------------
 
 void historyText(const ConsoleHistory& history, String& text) {
-  for (HistoryLine* line = history.first; line; line = line->next) {
-    text.append(line->text.data ? line->text.data : "");
-    text.append("\r\n");
-  }
+    for (HistoryLine* line = history.first; line; line = line->next) {
+        text.append(line->text.data ? line->text.data : "");
+        text.append("\r\n");
+    }
 }
 
 // ---- Numbers ----------------------------------------------------------------
 
 float decimalValue(const char* token) {
-  if (!token) return 0;
-  // Copy out the number part only, so strtod never sees an exponent, a sign, a
-  // hexadecimal prefix or a word such as "inf" or "nan".
-  char number[64];
-  unsigned length = 0, digits = 0;
-  bool point = false;
-  const char* c = token;
-  while (c[0] == '0' && c[1] >= '0' && c[1] <= '9') c++;  // so length cuts only the insignificant tail
-  if (c != token) digits++;
-  for (; *c; c++) {
-    if (*c >= '0' && *c <= '9') {
-      digits++;
-    } else if (*c == '.' && !point) {
-      point = true;
-    } else {
-      break;
+    if (!token) return 0;
+    // Copy out the number part only, so strtod never sees an exponent, a sign, a
+    // hexadecimal prefix or a word such as "inf" or "nan".
+    char number[64];
+    unsigned length = 0, digits = 0;
+    bool point = false;
+    const char* c = token;
+    while (c[0] == '0' && c[1] >= '0' && c[1] <= '9')
+        c++; // so length cuts only the insignificant tail
+    if (c != token) digits++;
+    for (; *c; c++) {
+        if (*c >= '0' && *c <= '9') {
+            digits++;
+        } else if (*c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        if (length < sizeof(number) - 1) number[length++] = *c;
     }
-    if (length < sizeof(number) - 1) number[length++] = *c;
-  }
-  number[length] = '\0';
-  if (digits == 0) return 0;
-  return float(strtod(number, nullptr));
+    number[length] = '\0';
+    if (digits == 0) return 0;
+    return float(strtod(number, nullptr));
 }
 
 // ---- Line editing -------------------------------------------------------------
@@ -62,6 +63,34 @@ void Application::onChar(unsigned ch) {
     consoleInput.insert(consoleCursor, &c, 1);
     consoleCursor++;
 }
+
+namespace {
+
+// Enter: the line goes to the history behind its prompt, then the reply, one
+// history line per line of the reply.
+void executeConsoleLine(Application& app) {
+    String& consoleInput = app.consoleInput;
+    ConsoleHistory& consoleHistory = app.consoleHistory;
+    if (consoleInput.length == 0) return;
+    String echo(">");
+    echo.append(consoleInput);
+    consoleHistory.append(echo.data, echo.length);
+
+    String reply;
+    bool ok = app.processCommand(reply);
+    if (reply.length == 0) reply.assign(ok ? "Command OK" : "Unknown command");
+    unsigned start = 0, lineFeed;
+    while (reply.find('\n', start, &lineFeed)) {
+        consoleHistory.append(reply.data + start, lineFeed - start);
+        start = lineFeed + 1;
+    }
+    consoleHistory.append(reply.data + start, reply.length - start);
+
+    app.consoleCursor = 0;
+    consoleInput.assign("");
+}
+
+} // namespace
 
 void Application::consoleKeyDown(unsigned key) {
     using namespace platform;
@@ -93,34 +122,6 @@ void Application::consoleKeyDown(unsigned key) {
         return;
     }
 }
-
-namespace {
-
-// Enter: the line goes to the history behind its prompt, then the reply, one
-// history line per line of the reply.
-void executeConsoleLine(Application& app) {
-    String& consoleInput = app.consoleInput;
-    ConsoleHistory& consoleHistory = app.consoleHistory;
-    if (consoleInput.length == 0) return;
-    String echo(">");
-    echo.append(consoleInput);
-    consoleHistory.append(echo.data, echo.length);
-
-    String reply;
-    bool ok = app.processCommand(reply);
-    if (reply.length == 0) reply.assign(ok ? "Command OK" : "Unknown command");
-    unsigned start = 0, lineFeed;
-    while (reply.find('\n', start, &lineFeed)) {
-        consoleHistory.append(reply.data + start, lineFeed - start);
-        start = lineFeed + 1;
-    }
-    consoleHistory.append(reply.data + start, reply.length - start);
-
-    app.consoleCursor = 0;
-    consoleInput.assign("");
-}
-
-} // namespace
 
 void Application::copyHistoryToClipboard() {
     String text;
@@ -167,7 +168,9 @@ bool readVector(Tokenizer& tokens, vec3& target, String& reply) {
     return true;
 }
 
-bool isCommand(const char* token, const char* word) { return strcasecmp(token, word) == 0; }
+bool isCommand(const char* token, const char* word) {
+    return strcasecmp(token, word) == 0;
+}
 
 } // namespace
 
@@ -233,7 +236,7 @@ static void drawConsole(Application& app);
 void Application::drawGUI() {
     if (fontTexture == -1 || !(ShowFPS || menuOpen || consoleOpen)) return;
 
-    renderDevice->setTexture(0, fontTexture);
+    renderDevice->setTexture(fontTexture);
     renderDevice->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BLEND_ADD);
     renderDevice->setDepthFunc(-1);
     renderDevice->setMask(MASK_COLOR);
@@ -241,7 +244,7 @@ void Application::drawGUI() {
 
     if (ShowFPS) {
         char text[32];
-        formatFrameRate(frameRate(), text, sizeof text);
+        frameRateText(text, sizeof text);
         if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
     }
     if (menuOpen) drawMenu(*this, *menus->current);

@@ -16,50 +16,52 @@
 namespace {
 
 struct KeyNamePair {
-  unsigned code;
-  const char* name;
+    unsigned code;
+    const char* name;
 };
 
 // Searched front to back, so where two pairs shared a code the first would win.
 const KeyNamePair keyNames[] = {
-    {9, "Tab"},         {16, "Shift"},       {17, "Ctrl"},        {13, "Enter"},
-    {8, "Backspace"},   {32, "Space"},       {36, "Home"},        {35, "End"},
-    {45, "Insert"},     {46, "Delete"},      {37, "Left Arrow"},  {39, "Right Arrow"},
-    {38, "Up Arrow"},   {40, "Down Arrow"},  {48, "0"},           {49, "1"},
-    {50, "2"},          {51, "3"},           {52, "4"},           {53, "5"},
-    {54, "6"},          {55, "7"},           {56, "8"},           {57, "9"},
-    {65, "A"},          {66, "B"},           {67, "C"},           {68, "D"},
-    {69, "E"},          {70, "F"},           {71, "G"},           {72, "H"},
-    {73, "I"},          {74, "J"},           {75, "K"},           {76, "L"},
-    {77, "M"},          {78, "N"},           {79, "O"},           {80, "P"},
-    {81, "Q"},          {82, "R"},           {83, "S"},           {84, "T"},
-    {85, "U"},          {86, "V"},           {87, "W"},           {88, "X"},
-    {89, "Y"},          {90, "Z"},           {96, "Numpad 0"},    {97, "Numpad 1"},
-    {98, "Numpad 2"},   {99, "Numpad 3"},    {100, "Numpad 4"},   {101, "Numpad 5"},
-    {102, "Numpad 6"},  {103, "Numpad 7"},   {104, "Numpad 8"},   {105, "Numpad 9"},
-    {107, "+"},         {109, "-"},          {106, "*"},          {111, "/"},
-    {108, "Separator"}, {110, "Decimal"},    {112, "F1"},         {113, "F2"},
-    {114, "F3"},        {115, "F4"},         {116, "F5"},         {117, "F6"},
-    {118, "F7"},        {119, "F8"},         {120, "F9"},         {121, "F10"},
+    {9, "Tab"},         {16, "Shift"},      {17, "Ctrl"},       {13, "Enter"},
+    {8, "Backspace"},   {32, "Space"},      {36, "Home"},       {35, "End"},
+    {45, "Insert"},     {46, "Delete"},     {37, "Left Arrow"}, {39, "Right Arrow"},
+    {38, "Up Arrow"},   {40, "Down Arrow"}, {48, "0"},          {49, "1"},
+    {50, "2"},          {51, "3"},          {52, "4"},          {53, "5"},
+    {54, "6"},          {55, "7"},          {56, "8"},          {57, "9"},
+    {65, "A"},          {66, "B"},          {67, "C"},          {68, "D"},
+    {69, "E"},          {70, "F"},          {71, "G"},          {72, "H"},
+    {73, "I"},          {74, "J"},          {75, "K"},          {76, "L"},
+    {77, "M"},          {78, "N"},          {79, "O"},          {80, "P"},
+    {81, "Q"},          {82, "R"},          {83, "S"},          {84, "T"},
+    {85, "U"},          {86, "V"},          {87, "W"},          {88, "X"},
+    {89, "Y"},          {90, "Z"},          {96, "Numpad 0"},   {97, "Numpad 1"},
+    {98, "Numpad 2"},   {99, "Numpad 3"},   {100, "Numpad 4"},  {101, "Numpad 5"},
+    {102, "Numpad 6"},  {103, "Numpad 7"},  {104, "Numpad 8"},  {105, "Numpad 9"},
+    {107, "+"},         {109, "-"},         {106, "*"},         {111, "/"},
+    {108, "Separator"}, {110, "Decimal"},   {112, "F1"},        {113, "F2"},
+    {114, "F3"},        {115, "F4"},        {116, "F5"},        {117, "F6"},
+    {118, "F7"},        {119, "F8"},        {120, "F9"},        {121, "F10"},
     {122, "F11"},       {123, "F12"},
 };
 
 char* copyText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(checkedMalloc(length + 1));
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
+    char* copy = static_cast<char*>(checkedMalloc(length + 1));
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
 }
 
-}  // namespace
+} // namespace
 
 const char* keyName(unsigned code) {
-  for (const KeyNamePair& pair : keyNames)
-    if (pair.code == code) return pair.name;
-  return nullptr;
+    for (const KeyNamePair& pair : keyNames)
+        if (pair.code == code) return pair.name;
+    return nullptr;
 }
 
-unsigned keyNameCount() { return sizeof(keyNames) / sizeof(keyNames[0]); }
+unsigned keyNameCount() {
+    return sizeof(keyNames) / sizeof(keyNames[0]);
+}
 
 // ---- MenuItem ---------------------------------------------------------------
 
@@ -68,21 +70,21 @@ MenuItem::MenuItem(const char* label, void* target_, int kind_)
       marked(false) {}
 
 MenuItem::~MenuItem() {
-  free(text);
-  delete submenu;
+    free(text);
+    delete submenu;
 }
 
 void MenuItem::setValue(const char* value) {
-  const char* colon = strrchr(text, ':');
-  if (!colon) return;
-  size_t keep = size_t(colon - text) + 1;
-  if (colon[1] != '\0') keep++;  // the space after the colon
-  size_t valueLength = strlen(value);
-  char* newText = static_cast<char*>(checkedMalloc(keep + valueLength + 1));
-  memcpy(newText, text, keep);
-  memcpy(newText + keep, value, valueLength + 1);
-  free(text);
-  text = newText;
+    const char* colon = strrchr(text, ':');
+    if (!colon) return;
+    size_t keep = size_t(colon - text) + 1;
+    if (colon[1] != '\0') keep++; // the space after the colon
+    size_t valueLength = strlen(value);
+    char* newText = static_cast<char*>(checkedMalloc(keep + valueLength + 1));
+    memcpy(newText, text, keep);
+    memcpy(newText + keep, value, valueLength + 1);
+    free(text);
+    text = newText;
 }
 
 // ---- Menu -------------------------------------------------------------------
@@ -90,100 +92,108 @@ void MenuItem::setValue(const char* value) {
 Menu::Menu() : parent(nullptr), selected(0) {}
 
 Menu::~Menu() {
-  for (unsigned i = 0; i < items.count; i++) delete items.items[i];
-  items.release();
+    for (unsigned i = 0; i < items.count; i++)
+        delete items.items[i];
+    items.release();
 }
 
 int Menu::addItem(const char* text, void* target, int kind) {
-  MenuItem* item = new MenuItem(text, target, kind);
-  if (target) {
-    if (kind == MENU_BOOL) {
-      item->setValue(*static_cast<bool*>(target) ? "True" : "False");
-    } else if (const char* name = keyName(unsigned(*static_cast<int*>(target)))) {
-      item->setValue(name);
+    MenuItem* item = new MenuItem(text, target, kind);
+    if (target) {
+        if (kind == MENU_BOOL) {
+            item->setValue(*static_cast<bool*>(target) ? "True" : "False");
+        } else if (const char* name = keyName(unsigned(*static_cast<int*>(target)))) {
+            item->setValue(name);
+        }
     }
-  }
-  items.add(item);
-  return int(items.count) - 1;
+    items.add(item);
+    return int(items.count) - 1;
 }
 
 void Menu::setSubmenu(int index, Menu* submenu) {
-  if (index < 0 || unsigned(index) >= items.count) return;
-  MenuItem* item = items.items[index];
-  if (item->submenu != submenu) delete item->submenu;
-  item->submenu = submenu;
-  if (submenu) submenu->parent = this;
+    if (index < 0 || unsigned(index) >= items.count) return;
+    MenuItem* item = items.items[index];
+    if (item->submenu != submenu) delete item->submenu;
+    item->submenu = submenu;
+    if (submenu) submenu->parent = this;
 }
 
 void Menu::markOnly(int index) {
-  for (unsigned i = 0; i < items.count; i++) items.items[i]->marked = int(i) == index;
+    for (unsigned i = 0; i < items.count; i++)
+        items.items[i]->marked = int(i) == index;
 }
 
 void Menu::selectNext() {
-  if (items.count == 0) return;
-  selected++;
-  if (selected >= int(items.count) || selected < 0) selected = 0;
+    if (items.count == 0) return;
+    selected++;
+    if (selected >= int(items.count) || selected < 0) selected = 0;
 }
 
 void Menu::selectPrevious() {
-  if (items.count == 0) return;
-  if (selected <= 0 || selected > int(items.count))
-    selected = int(items.count) - 1;
-  else
-    selected--;
+    if (items.count == 0) return;
+    if (selected <= 0 || selected > int(items.count))
+        selected = int(items.count) - 1;
+    else
+        selected--;
 }
 
 void Menu::toggleItem(int index) {
-  if (index < 0 || unsigned(index) >= items.count) return;
-  MenuItem* item = items.items[index];
-  if (item->kind != MENU_BOOL || !item->target) return;
-  bool& value = *static_cast<bool*>(item->target);
-  value = !value;
-  item->setValue(value ? "True" : "False");
+    if (index < 0 || unsigned(index) >= items.count) return;
+    MenuItem* item = items.items[index];
+    if (item->kind != MENU_BOOL || !item->target) return;
+    bool& value = *static_cast<bool*>(item->target);
+    value = !value;
+    item->setValue(value ? "True" : "False");
 }
 
 MenuItem* Menu::selectedItem() const {
-  if (selected < 0 || unsigned(selected) >= items.count) return nullptr;
-  return items.items[selected];
+    if (selected < 0 || unsigned(selected) >= items.count) return nullptr;
+    return items.items[selected];
 }
 
 // ---- MenuNavigator ----------------------------------------------------------
 
 MenuNavigator::MenuNavigator() : root(new Menu), current(root) {}
 
-MenuNavigator::~MenuNavigator() { delete root; }
+MenuNavigator::~MenuNavigator() {
+    delete root;
+}
 
 bool MenuNavigator::enterSubmenu() {
-  MenuItem* item = current->selectedItem();
-  if (!item || !item->submenu) return false;
-  current = item->submenu;
-  return true;
+    MenuItem* item = current->selectedItem();
+    if (!item || !item->submenu) return false;
+    current = item->submenu;
+    return true;
 }
 
 bool MenuNavigator::leaveSubmenu() {
-  if (!current->parent) return false;
-  current = current->parent;
-  return true;
+    if (!current->parent) return false;
+    current = current->parent;
+    return true;
 }
 
 void assignKey(Menu& menu, unsigned key) {
-  MenuItem* item = menu.selectedItem();
-  if (!item || !item->target || item->kind != MENU_KEY) return;
-  int& binding = *static_cast<int*>(item->target);
-  if (const char* name = keyName(key)) {
-    binding = int(key);
-    item->setValue(name);
-  } else {
-    const char* old = keyName(unsigned(binding));
-    item->setValue(old ? old : "");
-  }
+    MenuItem* item = menu.selectedItem();
+    if (!item || !item->target || item->kind != MENU_KEY) return;
+    int& binding = *static_cast<int*>(item->target);
+    if (const char* name = keyName(key)) {
+        binding = int(key);
+        item->setValue(name);
+    } else {
+        const char* old = keyName(unsigned(binding));
+        item->setValue(old ? old : "");
+    }
 }
 
 // ---- The Application's menus ------------------------------------------------
 
-MenuNavigator* createMenuNavigator() { return new MenuNavigator; }
+MenuNavigator* createMenuNavigator() {
+    return new MenuNavigator;
+}
 
-void destroyMenuNavigator(MenuNavigator* navigator) { delete navigator; }
+void destroyMenuNavigator(MenuNavigator* navigator) {
+    delete navigator;
+}
 
 void Application::buildMenus() {
     Menu* root = menus->root;
@@ -216,14 +226,20 @@ void Application::buildMenus() {
         const char* label;
         int* key;
     } bindings[] = {
-        {"Forward: ", &keyForward},         {"Backward: ", &keyBackward},
-        {"Left: ", &keyLeft},               {"Right: ", &keyRight},
-        {"Up: ", &keyUp},                   {"Down: ", &keyDown},
-        {"Reset camera: ", &keyResetCamera}, {"Toggle Fps: ", &keyToggleFps},
-        {"Menu: ", &keyMenu},               {"Console: ", &keyConsole},
+        {"Forward: ", &keyForward},
+        {"Backward: ", &keyBackward},
+        {"Left: ", &keyLeft},
+        {"Right: ", &keyRight},
+        {"Up: ", &keyUp},
+        {"Down: ", &keyDown},
+        {"Reset camera: ", &keyResetCamera},
+        {"Toggle Fps: ", &keyToggleFps},
+        {"Menu: ", &keyMenu},
+        {"Console: ", &keyConsole},
         {"Screenshot: ", &keyScreenshot},
     };
-    for (const Binding& binding : bindings) controlsMenu->addItem(binding.label, binding.key);
+    for (const Binding& binding : bindings)
+        controlsMenu->addItem(binding.label, binding.key);
 }
 
 bool Application::onMenuItem() {
@@ -239,7 +255,9 @@ bool Application::onMenuItem() {
     return true;
 }
 
-void Application::captureKey(unsigned key) { assignKey(*menus->current, key); }
+void Application::captureKey(unsigned key) {
+    assignKey(*menus->current, key);
+}
 
 void Application::menuKeyDown(unsigned key) {
     using namespace platform;
@@ -264,7 +282,7 @@ void Application::menuKeyDown(unsigned key) {
     default:
         return;
     }
-    if (!item) return;  // a menu without items
+    if (!item) return; // a menu without items
     if (menus->enterSubmenu()) return;
     if (item->target && item->kind == MENU_BOOL) {
         menu->toggleItem(menu->selected);
@@ -290,7 +308,7 @@ void drawMenu(Application& app, const Menu& menu) {
     for (unsigned i = 0; i < n; i++) {
         const MenuItem* item = menu.items.items[i];
         float w = app.font.textWidth(item->text, -1);
-        float cw = 0.98f / w;  // infinite for a text without width, so 0.08 wins
+        float cw = 0.98f / w; // infinite for a text without width, so 0.08 wins
         if (!(cw < 0.08f)) cw = 0.08f;
         float x = (1 - cw * w) * 0.5f;
         float green = item->marked ? 0.0f : 1.0f;

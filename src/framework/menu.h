@@ -18,56 +18,56 @@ unsigned keyNameCount();
 struct Menu;
 
 struct MenuItem {
-  char* text;     // owned; the label followed by the bound value, if any
-  Menu* submenu;  // owned, or null
-  void* target;   // int key code for MENU_KEY, bool for MENU_BOOL, or null
-  int kind;
-  bool marked;
+    char* text;    // owned; the label followed by the bound value, if any
+    Menu* submenu; // owned, or null
+    void* target;  // int key code for MENU_KEY, bool for MENU_BOOL, or null
+    int kind;
+    bool marked;
 
-  MenuItem(const char* label, void* target, int kind);
-  ~MenuItem();
-  MenuItem(const MenuItem&) = delete;
-  MenuItem& operator=(const MenuItem&) = delete;
+    MenuItem(const char* label, void* target, int kind);
+    ~MenuItem();
+    MenuItem(const MenuItem&) = delete;
+    MenuItem& operator=(const MenuItem&) = delete;
 
-  // Replaces what follows the label's last ": " by value; a label without a
-  // colon keeps its text.
-  void setValue(const char* value);
+    // Replaces what follows the label's last ": " by value; a label without a
+    // colon keeps its text.
+    void setValue(const char* value);
 };
 
 struct Menu {
-  Array<MenuItem*> items;  // owned items
-  Menu* parent;            // null for the root
-  int selected;            // highlighted item; kept while other menus are shown
+    Array<MenuItem*> items; // owned items
+    Menu* parent;           // null for the root
+    int selected;           // highlighted item; kept while other menus are shown
 
-  Menu();
-  ~Menu();
-  Menu(const Menu&) = delete;
-  Menu& operator=(const Menu&) = delete;
+    Menu();
+    ~Menu();
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
 
-  // Appends an item with a copy of text and, for a bound item, its value.
-  int addItem(const char* text, void* target = nullptr, int kind = MENU_KEY);
-  // The item at index takes ownership of submenu, which hangs under this menu.
-  void setSubmenu(int index, Menu* submenu);
-  void markOnly(int index);
-  void selectNext();
-  void selectPrevious();
-  // Flips the bool bound to a MENU_BOOL item and shows its new value.
-  void toggleItem(int index);
-  // The highlighted item, or null in a menu without items.
-  MenuItem* selectedItem() const;
+    // Appends an item with a copy of text and, for a bound item, its value.
+    int addItem(const char* text, void* target = nullptr, int kind = MENU_KEY);
+    // The item at index takes ownership of submenu, which hangs under this menu.
+    void setSubmenu(int index, Menu* submenu);
+    void markOnly(int index);
+    void selectNext();
+    void selectPrevious();
+    // Flips the bool bound to a MENU_BOOL item and shows its new value.
+    void toggleItem(int index);
+    // The highlighted item, or null in a menu without items.
+    MenuItem* selectedItem() const;
 };
 
 struct MenuNavigator {
-  Menu* root;  // owned; deleting it deletes the whole tree
-  Menu* current;
+    Menu* root; // owned; deleting it deletes the whole tree
+    Menu* current;
 
-  MenuNavigator();
-  ~MenuNavigator();
-  MenuNavigator(const MenuNavigator&) = delete;
-  MenuNavigator& operator=(const MenuNavigator&) = delete;
+    MenuNavigator();
+    ~MenuNavigator();
+    MenuNavigator(const MenuNavigator&) = delete;
+    MenuNavigator& operator=(const MenuNavigator&) = delete;
 
-  bool enterSubmenu();
-  bool leaveSubmenu();
+    bool enterSubmenu();
+    bool leaveSubmenu();
 };
 
 // The key capture of a key-binding item: a key with a name becomes the binding of

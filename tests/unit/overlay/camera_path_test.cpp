@@ -30,17 +30,20 @@ void writeRecords(const char* name, const std::vector<CameraRecord>& records,
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
-CameraRecord record(float i) { return {{i, 2 * i, -i}, {i / 10, -i / 10, i / 100}}; }
+CameraRecord record(float i) {
+    return {{i, 2 * i, -i}, {i / 10, -i / 10, i / 100}};
+}
 
 class CameraPathTest : public OverlayTest {
-protected:
+  protected:
     void SetUp() override {
         OverlayTest::SetUp();
         press(VK_TAB);
         ASSERT_TRUE(consoleOpen);
     }
     void frames(int n) {
-        for (int i = 0; i < n; i++) app->updateFrame();
+        for (int i = 0; i < n; i++)
+            app->updateFrame();
     }
     void expectCamera(const CameraRecord& r, int frame) {
         EXPECT_EQ(r.position.x, app->position.x) << "frame " << frame;
@@ -63,7 +66,7 @@ TEST_F(CameraPathTest, RecordedFlightPlaysBackFrameByFrame) {
         app->angles = {0.01f * i, -0.02f * i, 0};
         flown.push_back({app->position, app->angles});
         app->recordingStep();
-        app->recordingStep();  // a frame standing still adds nothing
+        app->recordingStep(); // a frame standing still adds nothing
     }
     command("demostop");
     EXPECT_EQ("Demo recording stopped", lastReply());
@@ -82,7 +85,7 @@ TEST_F(CameraPathTest, RecordedFlightPlaysBackFrameByFrame) {
     EXPECT_EQ("Demo play stopped", lastReply());
     EXPECT_FALSE(app->demoPlaying);
     app->position = {9, 9, 9};
-    frames(1);  // stopped: the camera is its own again
+    frames(1); // stopped: the camera is its own again
     EXPECT_EQ(9, app->position.x);
 }
 
@@ -187,14 +190,14 @@ TEST_F(CameraPathTest, ReplayingRestartsTheLogAndUnopenableLogIsNotWritten) {
     writeRecords("two.cam", {record(1), record(2)});
     command("demoplay two.cam");
     frames(3);
-    command("demoplay two.cam");  // the running log is closed and started anew
+    command("demoplay two.cam"); // the running log is closed and started anew
     frames(1);
     EXPECT_EQ("[Beginning of demo]\r\n0.010000\r\n", readFile("demo.log"));
     expectCamera(record(1), 0);
     command("demostop");
 
     remove("demo.log");
-    mkdir("demo.log", 0755);  // the log cannot be created
+    mkdir("demo.log", 0755); // the log cannot be created
     command("demoplay two.cam");
     EXPECT_TRUE(app->demoPlaying);
     EXPECT_EQ(nullptr, app->demoFile);

@@ -46,8 +46,8 @@ TEST(ParseCameraPath, CountsWholeRecordsOnly) {
         size_t size;
         bool ok;
         unsigned count;
-    } cases[] = {{0, false, 0}, {23, false, 0}, {24, true, 1}, {47, true, 1},
-                 {50, true, 2}, {72, true, 3}};
+    } cases[] = {{0, false, 0}, {23, false, 0}, {24, true, 1},
+                 {47, true, 1}, {50, true, 2},  {72, true, 3}};
     for (const Case& c : cases) {
         CameraRecord* records = reinterpret_cast<CameraRecord*>(1);
         unsigned count = 99;

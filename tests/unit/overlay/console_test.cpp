@@ -11,7 +11,7 @@ namespace {
 using namespace platform;
 
 class ConsoleTest : public OverlayTest {
-protected:
+  protected:
     void SetUp() override {
         OverlayTest::SetUp();
         app->position = {7, 8, 9};
@@ -37,12 +37,12 @@ TEST_F(ConsoleTest, CommandTable) {
     struct Case {
         const char* line;
         const char* reply;
-        vec3 position;  // after the command, starting from (7, 8, 9)
+        vec3 position; // after the command, starting from (7, 8, 9)
     } cases[] = {
         {"setpos 1 2", "Too few arguments", {1, 2, 9}},
         {"setpos .5 1 2", "Command OK", {0, 5, 1}},
         {"setpos 1.5.7 -0.25 ,4", "Command OK", {1.5f, -0.25f, 4}},
-        {"setpos 1,,2", "Command OK", {1, 0, 2}},  // one comma skipped, the second is 0
+        {"setpos 1,,2", "Command OK", {1, 0, 2}}, // one comma skipped, the second is 0
         {"setpos 1 -", "Too few arguments", {1, 8, 9}},
         {"setpos inf nan x", "Command OK", {0, 0, 0}},
         {"SETPOS 4 5 6", "Command OK", {4, 5, 6}},
@@ -75,8 +75,11 @@ TEST_F(ConsoleTest, SetanglesAndSetspeed) {
     struct Case {
         const char* line;
         float speed;
-    } cases[] = {{"setspeed 250.5", 250.5f}, {"setspeed -3", 0}, {"setspeed 12abc", 12},
-                 {"setspeed inf", 0}, {"setspeed 0002", 2}};
+    } cases[] = {{"setspeed 250.5", 250.5f},
+                 {"setspeed -3", 0},
+                 {"setspeed 12abc", 12},
+                 {"setspeed inf", 0},
+                 {"setspeed 0002", 2}};
     for (const Case& c : cases) {
         app->speed = 99;
         command(c.line);
@@ -89,10 +92,11 @@ TEST_F(ConsoleTest, DecimalValueTakesTheLongestLeadingNumber) {
     struct Case {
         const char* token;
         float value;
-    } cases[] = {{"12", 12},    {"1.5", 1.5f},  {"1.2.3", 1.2f}, {".", 0},       {".5", 0.5f},
-                 {"abc", 0},    {"inf", 0},     {"nan", 0},      {"1e5", 1},     {"0x10", 0},
-                 {"3.", 3},     {"", 0},        {"-2", 0}};
-    for (const Case& c : cases) EXPECT_EQ(c.value, decimalValue(c.token)) << c.token;
+    } cases[] = {{"12", 12}, {"1.5", 1.5f}, {"1.2.3", 1.2f}, {".", 0},   {".5", 0.5f},
+                 {"abc", 0}, {"inf", 0},    {"nan", 0},      {"1e5", 1}, {"0x10", 0},
+                 {"3.", 3},  {"", 0},       {"-2", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, decimalValue(c.token)) << c.token;
     std::string zeros(100, '0');
     EXPECT_EQ(7.0f, decimalValue((zeros + "7").c_str()));
     EXPECT_TRUE(isinf(decimalValue(std::string(60, '9').c_str())));
@@ -101,7 +105,7 @@ TEST_F(ConsoleTest, DecimalValueTakesTheLongestLeadingNumber) {
 TEST_F(ConsoleTest, CaretEditingAtBothEnds) {
     type("abc");
     EXPECT_EQ(3u, app->consoleCursor);
-    press(VK_DELETE);  // at the end: nothing
+    press(VK_DELETE); // at the end: nothing
     EXPECT_STREQ("abc", app->consoleInput.data);
     press(VK_RIGHT);
     EXPECT_EQ(3u, app->consoleCursor);
@@ -117,13 +121,13 @@ TEST_F(ConsoleTest, CaretEditingAtBothEnds) {
     press(VK_LEFT);
     press(VK_LEFT);
     EXPECT_EQ(0u, app->consoleCursor);
-    press(VK_BACK);  // at the start: nothing
+    press(VK_BACK); // at the start: nothing
     EXPECT_STREQ("ac", app->consoleInput.data);
     press(VK_DELETE);
     EXPECT_STREQ("c", app->consoleInput.data);
     press(VK_RETURN);
     EXPECT_EQ((std::vector<std::string>{">c", "Unknown command"}), history());
-    press(VK_RETURN);  // empty line: nothing
+    press(VK_RETURN); // empty line: nothing
     EXPECT_EQ(2u, app->consoleHistory.count);
 }
 
@@ -131,7 +135,7 @@ TEST_F(ConsoleTest, CharactersWithoutAdvanceAreDropped) {
     app->onChar('\r');
     app->onChar('\t');
     app->onChar(8);
-    app->onChar(200);  // the test font has nothing above '~'
+    app->onChar(200); // the test font has nothing above '~'
     app->onChar(0x141);
     EXPECT_EQ(0u, app->consoleInput.length);
     app->font.glyphs[200].advance = 0.5f;
@@ -140,13 +144,13 @@ TEST_F(ConsoleTest, CharactersWithoutAdvanceAreDropped) {
     EXPECT_EQ(char(200), app->consoleInput.data[0]);
     press(VK_ESCAPE);
     EXPECT_FALSE(consoleOpen);
-    type("z");  // closed: typing goes nowhere
+    type("z"); // closed: typing goes nowhere
     EXPECT_EQ(1u, app->consoleInput.length);
 }
 
 TEST_F(ConsoleTest, CtrlCCopiesTheHistoryWithCrLf) {
     scripted::setKeyDown(VK_CONTROL, true);
-    press('C');  // empty history: clipboard untouched
+    press('C'); // empty history: clipboard untouched
     EXPECT_TRUE(scripted::logLines("setClipboardText").empty());
     command("pos");
     type("typed but not sent");
@@ -164,7 +168,7 @@ TEST_F(ConsoleTest, CtrlCCopiesTheHistoryWithCrLf) {
 }
 
 class MultiLineReplyApp : public OverlayApp {
-public:
+  public:
     bool processCommand(String& reply) override {
         reply.assign("one\ntwo\n\nthree");
         return true;

@@ -12,20 +12,22 @@ using namespace platform;
 
 std::vector<std::string> labels(const Menu* menu) {
     std::vector<std::string> texts;
-    for (unsigned i = 0; i < menu->items.count; i++) texts.push_back(menu->items.items[i]->text);
+    for (unsigned i = 0; i < menu->items.count; i++)
+        texts.push_back(menu->items.items[i]->text);
     return texts;
 }
 
 class MenuAppTest : public OverlayTest {
-protected:
+  protected:
     void SetUp() override {
         OverlayTest::SetUp();
         Width = 800;
         Height = 600;
         app->displayModes = new DisplayModeList;
         // Two modes of one size, as a display listing the same mode twice gives.
-        for (DisplayMode mode : {DisplayMode{640, 480, 32, 60, 0}, DisplayMode{800, 600, 32, 85, 1},
-                                 DisplayMode{800, 600, 32, 85, 2}, DisplayMode{1024, 768, 32, 75, 3}})
+        for (DisplayMode mode :
+             {DisplayMode{640, 480, 32, 60, 0}, DisplayMode{800, 600, 32, 85, 1},
+              DisplayMode{800, 600, 32, 85, 2}, DisplayMode{1024, 768, 32, 75, 3}})
             app->displayModes->modes.add(mode);
         app->buildMenus();
     }
@@ -48,12 +50,12 @@ TEST_F(MenuAppTest, TreeAndLabels) {
               labels(app->configureMenu));
     EXPECT_EQ((std::vector<std::string>{"640X480", "800X600", "800X600", "1024X768"}),
               labels(app->displayModeMenu));
-    EXPECT_EQ((std::vector<std::string>{"Invert Mouse: True", "Forward: Up Arrow",
-                                        "Backward: Down Arrow", "Left: Left Arrow",
-                                        "Right: Right Arrow", "Up: Ctrl", "Down: Shift",
-                                        "Reset camera: Enter", "Toggle Fps: Space", "Menu: F1",
-                                        "Console: Tab", "Screenshot: F9"}),
-              labels(app->controlsMenu));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Invert Mouse: True", "Forward: Up Arrow", "Backward: Down Arrow",
+                                  "Left: Left Arrow", "Right: Right Arrow", "Up: Ctrl",
+                                  "Down: Shift", "Reset camera: Enter", "Toggle Fps: Space",
+                                  "Menu: F1", "Console: Tab", "Screenshot: F9"}),
+        labels(app->controlsMenu));
     // Every mode of the current size is marked at the start.
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(i == 1 || i == 2, app->displayModeMenu->items.items[i]->marked) << i;
@@ -92,7 +94,7 @@ TEST_F(MenuAppTest, CaptureWithEscapeKeepsTheBinding) {
     EXPECT_FALSE(waitingForKey);
     EXPECT_STREQ("Forward: Up Arrow", itemText(app->controlsMenu, 1));
     EXPECT_EQ(int(VK_UP), keyForward);
-    EXPECT_TRUE(menuOpen);  // the Escape went to the capture only
+    EXPECT_TRUE(menuOpen); // the Escape went to the capture only
     EXPECT_EQ(app->controlsMenu, app->menus->current);
 }
 
@@ -105,8 +107,8 @@ TEST_F(MenuAppTest, InvertMouseTogglesAndReversesThePitch) {
     windowCenterY = 300;
     auto pitchAfterMouseUp = [&]() {
         app->angles = {0, 0, 0};
-        app->onMouseMove(app->window, 400, 280);  // 20 pixels up
-        app->onMouseMove(app->window, 400, 300);  // the re-centring move
+        app->onMouseMove(app->window, 400, 280); // 20 pixels up
+        app->onMouseMove(app->window, 400, 300); // the re-centring move
         return app->angles.x;
     };
     openControls();
@@ -121,7 +123,7 @@ TEST_F(MenuAppTest, InvertMouseTogglesAndReversesThePitch) {
     EXPECT_FALSE(InvertMouse);
     EXPECT_STREQ("Invert Mouse: False", itemText(app->controlsMenu, 0));
     press(VK_DOWN);
-    press(VK_LEFT);  // on a key binding Left does nothing
+    press(VK_LEFT); // on a key binding Left does nothing
     EXPECT_STREQ("Forward: Up Arrow", itemText(app->controlsMenu, 1));
     EXPECT_FALSE(InvertMouse);
     mouseCaptured = false;
@@ -149,16 +151,18 @@ TEST_F(MenuAppTest, ChoosingOneOfTwoEqualModesMarksOnlyIt) {
     press(VK_DOWN);
     press(VK_DOWN);
     press(VK_RETURN);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(i == 2, app->displayModeMenu->items.items[i]->marked);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(i == 2, app->displayModeMenu->items.items[i]->marked);
     EXPECT_EQ(800, Width);
     EXPECT_EQ(85, RefreshRate);
     press(VK_DOWN);
     press(VK_RETURN);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(i == 3, app->displayModeMenu->items.items[i]->marked);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(i == 3, app->displayModeMenu->items.items[i]->marked);
     EXPECT_EQ(1024, Width);
     EXPECT_EQ(768, Height);
     EXPECT_EQ(75, RefreshRate);
-    EXPECT_EQ(nullptr, scripted::currentMode());  // the display itself is not switched
+    EXPECT_EQ(nullptr, scripted::currentMode()); // the display itself is not switched
 }
 
 TEST_F(MenuAppTest, EscapeReturnsToTheParentsRememberedSelection) {
@@ -180,7 +184,7 @@ TEST_F(MenuAppTest, EscapeReturnsToTheParentsRememberedSelection) {
     press(VK_RETURN);
     EXPECT_EQ(app->controlsMenu, app->menus->current);
     EXPECT_EQ(2, app->controlsMenu->selected);
-    press(VK_F1);  // the menu key closes it where it stands
+    press(VK_F1); // the menu key closes it where it stands
     press(VK_F1);
     EXPECT_EQ(app->controlsMenu, app->menus->current);
 }
@@ -188,11 +192,11 @@ TEST_F(MenuAppTest, EscapeReturnsToTheParentsRememberedSelection) {
 TEST_F(MenuAppTest, ExitAndToggleFullscreenCloseTheWindow) {
     press(VK_F1);
     press(VK_UP);
-    press(VK_RETURN);  // Exit
+    press(VK_RETURN); // Exit
     EXPECT_EQ(1u, scripted::logLines("postClose").size());
     EXPECT_FALSE(Fullscreen);
     press(VK_DOWN);
-    press(VK_RETURN);  // Toggle Fullscreen
+    press(VK_RETURN); // Toggle Fullscreen
     EXPECT_TRUE(Fullscreen);
     EXPECT_TRUE(restartWindow);
     EXPECT_EQ(2u, scripted::logLines("postClose").size());
@@ -211,7 +215,9 @@ TEST_F(MenuAppTest, EmptyMenuOnlyLeavesWithEscape) {
     empty.onKeyDown(VK_RETURN);
     empty.onKeyDown(VK_RETURN);
     ASSERT_EQ(empty.displayModeMenu, empty.menus->current);
-    for (unsigned key : {VK_DOWN, VK_UP, VK_RETURN, VK_LEFT, unsigned('W')}) empty.onKeyDown(key);
+    for (unsigned key : {unsigned(VK_DOWN), unsigned(VK_UP), unsigned(VK_RETURN), unsigned(VK_LEFT),
+                         unsigned('W')})
+        empty.onKeyDown(key);
     EXPECT_EQ(empty.displayModeMenu, empty.menus->current);
     EXPECT_FALSE(empty.onMenuItem());
     empty.onKeyDown(VK_ESCAPE);
@@ -228,7 +234,7 @@ TEST_F(MenuAppTest, DrawingCentresTheLinesInTheirColours) {
     ASSERT_EQ(3u, app->calls.size());
     // 3 lines of 0.12 centred: the block starts at 0.32.
     const float ys[] = {0.32f, 0.44f, 0.56f};
-    const float widths[] = {8.5f, 4.5f, 2.0f};  // 17, 9 and 4 characters of 0.5
+    const float widths[] = {8.5f, 4.5f, 2.0f}; // 17, 9 and 4 characters of 0.5
     for (int i = 0; i < 3; i++) {
         const DrawCall& call = app->calls[i];
         EXPECT_EQ(itemText(app->menus->root, i), call.text);
@@ -246,9 +252,9 @@ TEST_F(MenuAppTest, DrawingCentresTheLinesInTheirColours) {
     app->calls.clear();
     app->menus->root->selected = 0;
     drawMenu(*app, *app->menus->root);
-    EXPECT_EQ(1, app->calls[0].g);  // selected: yellow
+    EXPECT_EQ(1, app->calls[0].g); // selected: yellow
     EXPECT_EQ(0, app->calls[0].b);
-    EXPECT_EQ(0, app->calls[2].g);  // marked: magenta
+    EXPECT_EQ(0, app->calls[2].g); // marked: magenta
     EXPECT_EQ(1, app->calls[2].b);
 
     // Many items shrink the line height to fit.

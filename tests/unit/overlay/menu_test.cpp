@@ -14,14 +14,14 @@ TEST(KeyNames, TableHoldsEveryBindableKeyAndNothingElse) {
         unsigned code;
         const char* name;
     } cases[] = {
-        {9, "Tab"},          {16, "Shift"},       {17, "Ctrl"},      {13, "Enter"},
-        {8, "Backspace"},    {32, "Space"},       {36, "Home"},      {35, "End"},
-        {45, "Insert"},      {46, "Delete"},      {37, "Left Arrow"}, {39, "Right Arrow"},
-        {38, "Up Arrow"},    {40, "Down Arrow"},  {48, "0"},         {57, "9"},
-        {65, "A"},           {87, "W"},           {90, "Z"},         {96, "Numpad 0"},
-        {105, "Numpad 9"},   {107, "+"},          {109, "-"},        {106, "*"},
-        {111, "/"},          {108, "Separator"},  {110, "Decimal"},  {112, "F1"},
-        {120, "F9"},         {123, "F12"},
+        {9, "Tab"},        {16, "Shift"},      {17, "Ctrl"},       {13, "Enter"},
+        {8, "Backspace"},  {32, "Space"},      {36, "Home"},       {35, "End"},
+        {45, "Insert"},    {46, "Delete"},     {37, "Left Arrow"}, {39, "Right Arrow"},
+        {38, "Up Arrow"},  {40, "Down Arrow"}, {48, "0"},          {57, "9"},
+        {65, "A"},         {87, "W"},          {90, "Z"},          {96, "Numpad 0"},
+        {105, "Numpad 9"}, {107, "+"},         {109, "-"},         {106, "*"},
+        {111, "/"},        {108, "Separator"}, {110, "Decimal"},   {112, "F1"},
+        {120, "F9"},       {123, "F12"},
     };
     for (const Case& c : cases) {
         ASSERT_NE(nullptr, keyName(c.code)) << c.code;
@@ -54,14 +54,15 @@ TEST(MenuItem, ValuesReplaceWhatFollowsTheLastColon) {
     colonLast.setValue("v");
     EXPECT_STREQ("odd:v", colonLast.text);
 
-    int unnamed = 27;  // a binding whose key has no name shows no value
+    int unnamed = 27; // a binding whose key has no name shows no value
     EXPECT_EQ(3, menu.addItem("Odd: ", &unnamed, MENU_KEY));
     EXPECT_STREQ("Odd: ", menu.items.items[3]->text);
 }
 
 TEST(Menu, SelectionWrapsBothWays) {
     Menu menu;
-    for (const char* label : {"a", "b", "c"}) menu.addItem(label);
+    for (const char* label : {"a", "b", "c"})
+        menu.addItem(label);
     EXPECT_EQ(0, menu.selected);
     menu.selectPrevious();
     EXPECT_EQ(2, menu.selected);
@@ -82,10 +83,12 @@ TEST(Menu, SelectionWrapsBothWays) {
 
 TEST(Menu, MarkOnlyMarksOneOfSeveralEqualLabels) {
     Menu menu;
-    for (int i = 0; i < 4; i++) menu.addItem("800X600");
+    for (int i = 0; i < 4; i++)
+        menu.addItem("800X600");
     menu.markOnly(0);
     menu.markOnly(2);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(i == 2, menu.items.items[i]->marked) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(i == 2, menu.items.items[i]->marked) << i;
 }
 
 TEST(Menu, ToggleFlipsTheBoundBoolOnly) {
@@ -118,7 +121,7 @@ TEST(MenuNavigator, EscapeReturnsToParentWithItsSelection) {
     root->setSubmenu(configure, sub);
     EXPECT_EQ(root, sub->parent);
 
-    EXPECT_FALSE(nav.enterSubmenu());  // "Toggle Fullscreen" has none
+    EXPECT_FALSE(nav.enterSubmenu()); // "Toggle Fullscreen" has none
     root->selectNext();
     ASSERT_TRUE(nav.enterSubmenu());
     EXPECT_EQ(sub, nav.current);
@@ -141,8 +144,8 @@ TEST(AssignKey, NamedKeyBindsAndUnnamedKeyKeepsTheOldBinding) {
         const char* expectedText;
     } cases[] = {
         {87, 87, "Forward: W"},
-        {27, 38, "Forward: Up Arrow"},          // Escape has no name
-        {65536 + 87, 38, "Forward: Up Arrow"},  // nor any code beyond the table
+        {27, 38, "Forward: Up Arrow"},         // Escape has no name
+        {65536 + 87, 38, "Forward: Up Arrow"}, // nor any code beyond the table
         {96, 96, "Forward: Numpad 0"},
     };
     for (const Case& c : cases) {

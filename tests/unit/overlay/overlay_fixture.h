@@ -24,7 +24,7 @@ struct DrawCall {
 };
 
 class OverlayApp : public Application {
-public:
+  public:
     std::vector<DrawCall> calls;
     int captureWidth = 4, captureHeight = 3;
     int captures = 0;
@@ -60,13 +60,14 @@ public:
 // control characters have no advance.
 inline void giveTestFont(Application& app) {
     memset(&app.font, 0, sizeof app.font);
-    for (int c = 32; c < 127; c++) app.font.glyphs[c].advance = 0.5f;
+    for (int c = 32; c < 127; c++)
+        app.font.glyphs[c].advance = 0.5f;
     app.font.glyphs['W'].advance = 1.0f;
     app.font.glyphs['_'].advance = 0.25f;
 }
 
 class OverlayTest : public ::testing::Test {
-protected:
+  protected:
     OverlayApp* app = nullptr;
     char oldDir[4096] = {};
     std::string scratch;
@@ -106,7 +107,8 @@ protected:
 
     void press(unsigned key) { app->onKeyDown(key); }
     void type(const char* text) {
-        for (const char* c = text; *c; c++) app->onChar((unsigned char)*c);
+        for (const char* c = text; *c; c++)
+            app->onChar((unsigned char)*c);
     }
     // Types a command into the open console and presses Enter.
     void command(const char* line) {

@@ -14,7 +14,7 @@ namespace {
 using namespace platform;
 
 class ScreenshotTest : public OverlayTest {
-protected:
+  protected:
     std::string desktop;
     void SetUp() override {
         OverlayTest::SetUp();
@@ -60,7 +60,7 @@ TEST_F(ScreenshotTest, PictureReadsBackTopRowFirst) {
     const int widths[] = {800, 799, 1};
     for (int n = 0; n < 3; n++) {
         Image image;
-        ASSERT_TRUE(image.load(shot(n).c_str(), true, MipNone)) << lastImageError();
+        ASSERT_TRUE(image.readTGA(shot(n).c_str(), true, false)) << lastImageError();
         ASSERT_EQ(widths[n], image.width);
         ASSERT_EQ(577, image.height);
         ASSERT_EQ(RGB8, image.format);
@@ -77,7 +77,8 @@ TEST_F(ScreenshotTest, PictureReadsBackTopRowFirst) {
 }
 
 TEST_F(ScreenshotTest, NothingSavedWhereNothingCanBe) {
-    for (int n = 0; n < 100; n++) touch(shot(n));
+    for (int n = 0; n < 100; n++)
+        touch(shot(n));
     app->takeScreenshot();
     EXPECT_EQ(0, app->captures);
 
