@@ -237,9 +237,10 @@ void Application::drawGUI() {
     if (fontTexture == -1 || !(ShowFPS || menuOpen || consoleOpen)) return;
 
     renderDevice->setTexture(fontTexture);
-    renderDevice->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BLEND_ADD);
-    renderDevice->setDepthFunc(-1);
-    renderDevice->setMask(MASK_COLOR);
+    renderDevice->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
+                              RenderDevice::BLEND_ADD);
+    renderDevice->setDepthFunc(RenderDevice::OFF);
+    renderDevice->setMask(RenderDevice::MASK_COLOR);
     renderDevice->apply();
 
     if (ShowFPS) {

@@ -186,19 +186,100 @@ TEST_F(ConsoleTest, ReplyLinesSplitAtLineFeeds) {
     EXPECT_EQ((std::vector<std::string>{">anything", "one", "two", "", "three"}), lines);
 }
 
-TEST_F(ConsoleTest, NothingIsDrawnOrRequestedWithoutAnOverlay) {
-    // No render device at all: drawGUI must not reach for one while nothing shows.
-    app->renderDevice = nullptr;
-    app->fontTexture = 3;
+class OverlayPassTest : public ConsoleTest {
+  protected:
+    RecordingDevice device;
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        app->renderDevice = &device;
+        app->fontTexture = 3;
+    }
+    void TearDown() override {
+        app->renderDevice = nullptr;
+        ConsoleTest::TearDown();
+    }
+};
+
+TEST_F(OverlayPassTest, NothingRequestedWithoutAnOverlayOrAFont) {
     press(VK_ESCAPE);
+    ASSERT_FALSE(consoleOpen);
     app->drawGUI();
+    EXPECT_TRUE(device.changes.empty());
     EXPECT_TRUE(app->calls.empty());
-    // Without a font texture nothing shows even with the console open.
+    EXPECT_EQ(-1, device.requestedTexture[0]);
+    EXPECT_EQ(int(RenderDevice::MASK_ALL), device.requestedMask);
+
     app->fontTexture = -1;
     press(VK_TAB);
     ShowFPS = true;
     app->drawGUI();
+    EXPECT_TRUE(device.changes.empty());
     EXPECT_TRUE(app->calls.empty());
+}
+
+TEST_F(OverlayPassTest, FontTextureBlendedWithoutDepth) {
+    app->drawGUI();
+    EXPECT_EQ((std::vector<std::string>{"shader -1", "unit 0", "texture 3", "combine 0 0",
+                                        "blend 770 771 32774", "depth -1", "mask 30"}),
+              device.changes);
+}
+
+TEST_F(OverlayPassTest, ConsoleShowsTheNewestEighteenLinesAboveTheInput) {
+    for (int i = 0; i < 30; i++)
+        app->consoleHistory.append(("line " + std::to_string(i)).c_str());
+    type("aWb");
+    press(VK_LEFT); // the caret stands on the W
+    press(VK_LEFT);
+    app->drawGUI();
+    ASSERT_EQ(20u, app->calls.size());
+    for (int i = 0; i < 18; i++) {
+        const DrawCall& call = app->calls[i];
+        EXPECT_EQ("line " + std::to_string(29 - i), call.text);
+        EXPECT_NEAR(0.85f - 0.05f * i, call.y, 1e-5);
+        EXPECT_EQ(0, call.x);
+        EXPECT_FLOAT_EQ(0.035f, call.charWidth);
+        EXPECT_FLOAT_EQ(0.05f, call.charHeight);
+    }
+    const DrawCall& input = app->calls[18];
+    EXPECT_EQ(">aWb", input.text);
+    EXPECT_FLOAT_EQ(0.9f, input.y);
+    EXPECT_FLOAT_EQ(0.07f, input.charWidth);
+    EXPECT_FLOAT_EQ(0.1f, input.charHeight);
+    const DrawCall& caret = app->calls[19];
+    EXPECT_EQ("_", caret.text);
+    EXPECT_FLOAT_EQ(0.07f * 1.0f, caret.x);                 // after ">a": two advances of 0.5
+    EXPECT_FLOAT_EQ(0.07f * 1.0f / 0.25f, caret.charWidth); // spans the wide W
+    press(VK_RIGHT);
+    press(VK_RIGHT);
+    app->calls.clear();
+    app->drawGUI();
+    EXPECT_FLOAT_EQ(0.07f * 2.5f, app->calls.back().x);
+    EXPECT_FLOAT_EQ(0.07f, app->calls.back().charWidth); // at the end: one '_' wide
+}
+
+TEST_F(OverlayPassTest, FrameRateTopLeftThenMenu) {
+    press(VK_ESCAPE);
+    ShowFPS = true;
+    for (int i = 1; i <= 15; i++) {
+        frameTime = 1.0f / (10.0f * i);
+        app->drawGUI();
+    }
+    ASSERT_FALSE(app->calls.empty());
+    const DrawCall& rate = app->calls.back();
+    EXPECT_EQ("80", rate.text);
+    EXPECT_FLOAT_EQ(0.02f, rate.x);
+    EXPECT_FLOAT_EQ(0.02f, rate.y);
+    EXPECT_FLOAT_EQ(0.045f, rate.charWidth);
+    EXPECT_FLOAT_EQ(0.07f, rate.charHeight);
+    EXPECT_EQ(1, rate.r * rate.g * rate.b);
+
+    app->buildMenus();
+    press(VK_F1);
+    app->calls.clear();
+    app->drawGUI();
+    ASSERT_EQ(4u, app->calls.size());
+    EXPECT_EQ("Toggle Fullscreen", app->calls[1].text);
+    EXPECT_EQ("Exit", app->calls[3].text);
 }
 
 } // namespace

@@ -17,10 +17,50 @@
 #include "framework/settings.h"
 #include "image/image.h"
 #include "platform/scripted/scripted_platform.h"
+#include "render/render_device.h"
 
 struct DrawCall {
     std::string text;
     float x, y, charWidth, charHeight, r, g, b;
+};
+
+// A render device that only writes down the state changes apply hands it.
+class RecordingDevice : public RenderDevice {
+  public:
+    std::vector<std::string> changes;
+    void note(const std::string& change) { changes.push_back(change); }
+
+    bool createRenderTarget(TextureRecord&) override { return false; }
+    bool createTexture(TextureRecord&) override { return false; }
+    void releaseTexture(TextureRecord&) override {}
+    void unbindAllTextures() override {}
+    bool createShader(ShaderRecord&, const char*, const char*) override { return false; }
+    void releaseShader(ShaderRecord&) override {}
+    void setInitialState() override {}
+    void changeRenderTarget(TextureHandle, int, int) override { note("renderTarget"); }
+    void changeToMainTarget() override { note("mainTarget"); }
+    void bindSamplerUniforms() override {}
+    void changeActiveUnit(int unit) override { note("unit " + std::to_string(unit)); }
+    void changeTexture(TextureHandle t) override { note("texture " + std::to_string(t)); }
+    void changeTextureCombine(int c, int a) override {
+        note("combine " + std::to_string(c) + " " + std::to_string(a));
+    }
+    void changeShader(ShaderHandle s) override { note("shader " + std::to_string(s)); }
+    void setUniform1f(const char*, float) override {}
+    void setUniform2f(const char*, const float*) override {}
+    void setUniform3f(const char*, const float*) override {}
+    void setUniform4f(const char*, const float*) override {}
+    void setUniformMatrix3(const char*, const float*) override {}
+    void setUniformMatrix4(const char*, const float*) override {}
+    void setUniform3fArray(const char*, const float*, int) override {}
+    void setUniform4fArray(const char*, const float*, int) override {}
+    void changeBlending(int s, int d, int m) override {
+        note("blend " + std::to_string(s) + " " + std::to_string(d) + " " + std::to_string(m));
+    }
+    void changeDepthFunc(int f) override { note("depth " + std::to_string(f)); }
+    void changeMask(int m) override { note("mask " + std::to_string(m)); }
+    void setSwapInterval(unsigned char) override {}
+    void applyAnisotropy(TextureHandle, bool) override {}
 };
 
 class OverlayApp : public Application {
