@@ -1,0 +1,220 @@
+// Textures and render targets on the recording GL: what each creation uploads and sets, the
+// table's free-slot reuse, and the formats that are refused.
+#include "render_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+bool contains(const Calls& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+int countPrefix(const Calls& calls, const std::string& prefix)
+{
+    return (int)std::count_if(calls.begin(), calls.end(),
+                              [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; });
+}
+
+TEST(Textures, FlagsChooseWrappingAndFilters)
+{
+    struct Case {
+        unsigned flags;
+        bool mipmaps;
+        const char* wrapS;
+        const char* wrapT;
+        const char* mag;
+        const char* min;
+    } cases[] = {
+        {0, false, "GL_REPEAT", "GL_REPEAT", "GL_LINEAR", "GL_LINEAR"},
+        {0x300, false, "GL_CLAMP_TO_EDGE", "GL_CLAMP_TO_EDGE", "GL_LINEAR", "GL_LINEAR"},
+        {TEXFLAG_CLAMP_T, false, "GL_REPEAT", "GL_CLAMP_TO_EDGE", "GL_LINEAR", "GL_LINEAR"},
+        {TEXFLAG_NEAREST, false, "GL_REPEAT", "GL_REPEAT", "GL_NEAREST", "GL_NEAREST"},
+        // A mip chain is minified with GL_LINEAR_MIPMAP_LINEAR, whatever the nearest flag says.
+        {TEXFLAG_NEAREST, true, "GL_REPEAT", "GL_REPEAT", "GL_NEAREST", "GL_LINEAR_MIPMAP_LINEAR"},
+        {0x700, false, "GL_CLAMP_TO_EDGE", "GL_CLAMP_TO_EDGE", "GL_LINEAR", "GL_LINEAR"},
+    };
+    for (const Case& c : cases) {
+        GLRenderDevice* device = makeRecordingDevice(1);
+        TextureHandle id = device->newTexture(makeImage(4, 4, RGBA8, c.mipmaps), c.flags);
+        ASSERT_EQ(id, 0);
+        const Calls& calls = recordingGL().calls;
+        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ") + c.wrapS + ")"));
+        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ") + c.wrapT + ")"));
+        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, ") + c.mag + ")"));
+        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ") + c.min + ")"))
+            << "flags " << c.flags;
+        EXPECT_EQ(device->textures.items[0].mipmapped, c.mipmaps);
+        device->releaseAll();
+        delete device;
+    }
+}
+
+TEST(Textures, UploadsEveryLevelWithTheFormatsOfTheTable)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    device->newTexture(makeImage(4, 2, L8, true), 0);
+    EXPECT_EQ(countPrefix(recordingGL().calls, "glTexImage2D"), 3);
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8, 4, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexImage2D(GL_TEXTURE_2D, 2, GL_INTENSITY8, 1, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
+    delete device;
+}
+
+TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed)
+{
+    // With S3TC: one compressed upload per level, the blocks' byte counts.
+    GLRenderDevice* device = makeRecordingDevice(1);
+    device->newTexture(makeImage(8, 8, DXT5, true), 0);
+    Calls withS3tc = recordingGL().calls;
+    EXPECT_EQ(countPrefix(withS3tc, "glCompressedTexImage2DARB"), 4);
+    EXPECT_TRUE(contains(withS3tc, "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, 0, 64)"));
+    EXPECT_TRUE(contains(withS3tc, "glCompressedTexImage2DARB(GL_TEXTURE_2D, 3, GL_COMPRESSED_RGBA_S3TC_DXT5, 1, 1, 0, 16)"));
+    EXPECT_EQ(device->textures.items[0].format, DXT5);
+    delete device;
+
+    // Without it: decompressed to RGBA8, still every level.
+    device = makeRecordingDevice(1, "GL_ARB_texture_compression");
+    device->newTexture(makeImage(8, 8, DXT5, true), 0);
+    EXPECT_EQ(countPrefix(recordingGL().calls, "glCompressedTexImage2DARB"), 0);
+    EXPECT_EQ(countPrefix(recordingGL().calls, "glTexImage2D(GL_TEXTURE_2D"), 4);
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, data)"));
+    EXPECT_EQ(device->textures.items[0].format, RGBA8);
+    delete device;
+}
+
+TEST(Textures, FormatsWithoutAWorkingUploadAreRefused)
+{
+    const PixelFormat refused[] = {FormatNone, LA16, RGB565, RGBA16, L16F, RGBA32F, OneChannel24};
+    for (PixelFormat format : refused) {
+        GLRenderDevice* device = makeRecordingDevice(1);
+        EXPECT_EQ(device->newTexture(makeImage(2, 2, format), 0), -1) << formatName(format);
+        EXPECT_EQ(countPrefix(recordingGL().calls, "glGenTextures"), 0);
+        ASSERT_EQ(collectedErrors().size(), 1u);
+        EXPECT_EQ(collectedErrors()[0], std::string("Can't make a texture of pixel format ") + formatName(format));
+        EXPECT_EQ(device->textures.count, 0u);
+        delete device;
+    }
+}
+
+TEST(Textures, AnisotropyIsTheDevicesMaximum)
+{
+    GLRenderDevice* device = makeRecordingDevice(1, "GL_EXT_texture_filter_anisotropic");
+    device->newTexture(makeImage(2, 2, RGB8), 0);
+    EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 8)"));
+    delete device;
+}
+
+TEST(Textures, CreationDoesNotLeaveTheCacheWrong)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    TextureHandle first = device->newTexture(makeImage(2, 2, RGB8), 0);
+    device->setTexture(first);
+    device->apply();
+    device->newTexture(makeImage(2, 2, RGB8), 0);
+    // The first texture is bound again, so the next request of it may be skipped.
+    EXPECT_EQ(recordingGL().calls.back(), "glBindTexture(GL_TEXTURE_2D, 1)");
+    delete device;
+}
+
+TEST(Textures, FreedSlotsAreReused)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(device->newTexture(makeImage(1, 1, RGBA8), 0), i);
+    device->deleteTexture(2);
+    EXPECT_EQ(device->textureRecord(2), nullptr);
+    device->deleteTexture(2); // a free entry: nothing
+    device->deleteTexture(77);
+    EXPECT_EQ(device->newTexture(makeImage(1, 1, RGBA8), 0), 2);
+    EXPECT_EQ(device->newTexture(makeImage(1, 1, RGBA8), 0), 5);
+    device->releaseAll();
+    for (unsigned i = 0; i < device->textures.count; i++)
+        EXPECT_EQ(device->textures.items[i].glTexture, 0u);
+    delete device;
+}
+
+TEST(Textures, AFileThatCannotBeReadGivesTheErrorLine)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    EXPECT_EQ(device->loadTexture("no/such/file.dds", 0), -1);
+    ASSERT_EQ(collectedErrors().size(), 1u);
+    EXPECT_EQ(collectedErrors()[0], "Couldn't load \"no/such/file.dds\"");
+    delete device;
+}
+
+TEST(RenderTargets, AreFramebufferObjectsWithADepthBuffer)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    TextureHandle id = device->newRenderTarget(512, 256, RGBA8, false, false);
+    ASSERT_EQ(id, 0);
+    Calls expected = {
+        "glGenTextures(1)",
+        "glBindTexture(GL_TEXTURE_2D, 1)",
+        "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE)",
+        "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE)",
+        "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR)",
+        "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)",
+        "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 512, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)",
+        "glGenRenderbuffersEXT(1)",
+        "glBindRenderbufferEXT(GL_RENDERBUFFER, 2)",
+        "glRenderbufferStorageEXT(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 512, 256)",
+        "glBindRenderbufferEXT(GL_RENDERBUFFER, 0)",
+        "glGenFramebuffersEXT(1)",
+        "glBindFramebufferEXT(GL_FRAMEBUFFER, 3)",
+        "glFramebufferTexture2DEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 1, 0)",
+        "glFramebufferRenderbufferEXT(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 2)",
+        "glCheckFramebufferStatusEXT(GL_FRAMEBUFFER)",
+        "glBindFramebufferEXT(GL_FRAMEBUFFER, 0)",
+    };
+    EXPECT_EQ(recordingGL().calls, expected);
+    clearCalls();
+    device->deleteTexture(id);
+    EXPECT_EQ(recordingGL().calls, (Calls{"glDeleteFramebuffersEXT(1, 3)", "glDeleteRenderbuffersEXT(1, 2)",
+                                          "glDeleteTextures(1, 1)"}));
+    delete device;
+}
+
+TEST(RenderTargets, MipmapsOnlyWithGeneratedMipmaps)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    TextureHandle id = device->newRenderTarget(64, 64, RGBA8, true, false);
+    EXPECT_TRUE(device->textures.items[id].mipmapped);
+    EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR)"));
+    // Leaving the target regenerates the levels from what was drawn.
+    device->changeRenderTarget(id, -1, 0);
+    clearCalls();
+    device->changeToMainTarget();
+    EXPECT_TRUE(contains(recordingGL().calls, "glGenerateMipmapEXT(GL_TEXTURE_2D)"));
+    delete device;
+
+    device = makeRecordingDevice(1, "GL_EXT_framebuffer_object");
+    id = device->newRenderTarget(64, 64, RGBA8, true, false);
+    EXPECT_FALSE(device->textures.items[id].mipmapped);
+    EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)"));
+    delete device;
+}
+
+TEST(RenderTargets, RefusedWithoutFramebufferObjectsOrForCompressedFormats)
+{
+    GLRenderDevice* device = makeRecordingDevice(1);
+    EXPECT_EQ(device->newRenderTarget(64, 64, DXT1, false, false), -1);
+    EXPECT_EQ(device->newRenderTarget(64, 64, ATI2, false, false), -1);
+    EXPECT_EQ(device->newRenderTarget(0, 64, RGBA8, false, false), -1);
+    EXPECT_TRUE(recordingGL().calls.empty());
+    delete device;
+
+    device = makeRecordingDevice(1, "GL_ARB_multitexture");
+    EXPECT_EQ(device->newRenderTarget(64, 64, RGBA8, false, false), -1);
+    EXPECT_TRUE(collectedErrors().empty());
+    delete device;
+}
+
+} // namespace
