@@ -140,7 +140,7 @@ void errorBox(const char* text, const char* caption);
 // unknown. platformData is the backend's own index of the record.
 struct DisplayModeRecord {
     int width, height, bitsPerPixel, refreshRate;
-    int platformData;
+    int platformData = 0;
 };
 // The index-th mode of the primary display; false past the end.
 bool enumDisplayModes(unsigned index, DisplayModeRecord& mode);

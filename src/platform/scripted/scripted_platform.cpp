@@ -144,6 +144,23 @@ void onIdle(std::function<void(int)> callback) {
 }
 
 Window currentWindow() { return state().current; }
+void moveWindow(int x, int y, int width, int height) {
+    Window w = state().current;
+    if (!w || !w->alive) return;
+    bool sized = width != w->width || height != w->height;
+    w->x = x;
+    w->y = y;
+    w->width = width;
+    w->height = height;
+    Message m = makeMessage(MSG_WINDOW_POS_CHANGED);
+    m.x = x;
+    m.y = y;
+    m.width = width;
+    m.height = height;
+    m.noSize = !sized;
+    deliver(w, m);
+}
+
 int windowsCreated() { return (int)state().windows.size(); }
 bool windowAlive() { return state().current && state().current->alive; }
 void setCreateFails(bool fails) { state().createFails = fails; }

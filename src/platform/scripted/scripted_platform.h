@@ -48,6 +48,9 @@ void queueChars(const char* text);         // one MSG_CHAR per byte
 // test inject messages between frames. count is the number of empty peeks so far.
 void onIdle(std::function<void(int count)> callback);
 platform::Window currentWindow();
+// The user moves or resizes the current window: its rectangle changes and the window
+// procedure gets MSG_WINDOW_POS_CHANGED at once.
+void moveWindow(int x, int y, int width, int height);
 int windowsCreated();
 bool windowAlive();
 // createWindow returns null while set.

@@ -1,0 +1,305 @@
+// The entry point, the window passes and the window procedure, driven through the
+// scripted platform: orders of calls, failure paths, the fullscreen toggle.
+#include "framework/main_loop.h"
+#include "test_application.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct MainLoop : ::testing::Test {
+    TestApplication* app = nullptr;
+
+    void SetUp() override {
+        resetFrameworkState();
+        app = new TestApplication();
+        appInstance = app;
+    }
+    void TearDown() override {
+        // runApplication deletes the application; a test that did not run it does.
+        if (appInstance) delete appInstance;
+        appInstance = nullptr;
+    }
+
+    // Runs the program; the callback is called each time the pump finds the queue empty
+    // (a frame follows unless it queued a message) with the count so far, from 1. The
+    // window is closed at count closeAfter.
+    int run(std::function<void(int)> perFrame = nullptr, int closeAfter = 2) {
+        scripted::onIdle([=](int count) {
+            if (perFrame) perFrame(count);
+            if (count == closeAfter) scripted::queue(MSG_CLOSE);
+        });
+        int code = runApplication();
+        app = nullptr;
+        return code;
+    }
+
+    std::vector<std::string> log() { return scripted::log(); }
+    int index(const std::string& prefix, int from = 0) { return scripted::findLog(prefix, from); }
+    int count(const std::string& prefix) { return (int)scripted::logLines(prefix).size(); }
+};
+
+TEST_F(MainLoop, StartUpRunsInOrderAndShutsDownCleanly) {
+    storeSetting("Width", 1280);
+    scripted::setDisplayModes({{1280, 1024, 32, 60, 0}});
+    EXPECT_EQ(run(), 0);
+
+    // Settings before init (it sees Width from the store), the clock calibrated before
+    // init, then resetCamera, the display modes, buildMenus.
+    int init = index("app init ticks=300000 width=1280");
+    ASSERT_GE(init, 0) << ::testing::PrintToString(log());
+    EXPECT_LT(index("registerWindowClass Demo"), init);
+    int reset = index("app resetCamera", init);
+    int menus = index("app buildMenus modes=yes", reset);
+    int create = index("createWindow Demo \"Title\" overlapped 0,0 800x600", menus);
+    EXPECT_GT(reset, init);
+    EXPECT_GT(menus, reset);
+    ASSERT_GT(create, menus);
+    // Inside createWindow: the size message, then the caption becomes the client size.
+    int size = index("app onSize 800x600", create);
+    EXPECT_EQ(index("setWindowText \"800x600\"", size), size + 1);
+    int context = index("app createContext", size);
+    int load = index("app load", context);
+    int frame = index("app drawFrame", load);
+    EXPECT_GT(frame, load);
+    // The close: unload, destroyContext, destroy, then exit and the destructor.
+    int unload = index("app unload", frame);
+    int destroyContext = index("app destroyContext", unload);
+    int destroy = index("destroyWindow", destroyContext);
+    int exit = index("app exit", destroy);
+    EXPECT_GT(unload, frame);
+    EXPECT_GT(destroyContext, unload);
+    EXPECT_GT(destroy, destroyContext);
+    EXPECT_GT(exit, destroy);
+    EXPECT_EQ(index("app destroyed", exit), exit + 1);
+    EXPECT_EQ(count("app init"), 1);
+    EXPECT_EQ(count("app buildMenus"), 1);
+    EXPECT_EQ(count("errorBox"), 0);
+}
+
+TEST_F(MainLoop, FrameTimeIsElapsedTicksOverCalibratedRate) {
+    std::vector<float> times;
+    run([&](int) { times.push_back(frameTime); }, 4);
+    ASSERT_GE(times.size(), 3u);
+    // 3000 stamp ticks per read at 300000 ticks per second: 10 ms per frame once frames
+    // run back to back.
+    EXPECT_FLOAT_EQ(times[2], 0.01f);
+}
+
+TEST_F(MainLoop, FailingLoadShowsEveryErrorLineOnceAndExitsNonZero) {
+    app->failLoad = true;
+    app->loadError = "Couldn't load a.dds\n\nCouldn't load b.dds";
+    int code = run(nullptr, 1000);
+    EXPECT_NE(code, 0);
+    auto boxes = scripted::logLines("errorBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "errorBox \"Error\" \"Couldn't load a.dds\nCouldn't load b.dds\n\"");
+    // The close was queued before the pump started: no frame ran; only what was
+    // created is released.
+    EXPECT_EQ(count("app drawFrame"), 0);
+    EXPECT_EQ(count("app unload"), 0);
+    EXPECT_EQ(count("app destroyContext"), 1);
+    EXPECT_GT(index("app exit"), index("destroyWindow"));
+    EXPECT_TRUE(errorLog.count == 0);
+}
+
+TEST_F(MainLoop, FailingContextReleasesNothingAndSkipsLoad) {
+    app->failContext = true;
+    EXPECT_NE(run(nullptr, 1000), 0);
+    EXPECT_EQ(count("app load"), 0);
+    EXPECT_EQ(count("app destroyContext"), 0);
+    EXPECT_EQ(count("errorBox"), 1);
+    EXPECT_EQ(count("destroyWindow"), 1);
+}
+
+TEST_F(MainLoop, FailingInitCreatesNoWindowAndExitsNonZero) {
+    app->failInit = true;
+    EXPECT_NE(run(), 0);
+    EXPECT_EQ(count("createWindow"), 0);
+    EXPECT_EQ(count("errorBox"), 0);
+    // A failed start saves nothing.
+    EXPECT_FALSE(scripted::settingsExist());
+    delete appInstance; // not deleted by a start that ended before the windows
+    appInstance = nullptr;
+}
+
+TEST_F(MainLoop, WindowThatCannotBeCreatedIsReportedAndExitsNonZero) {
+    scripted::setCreateFails(true);
+    EXPECT_NE(run(), 0);
+    auto boxes = scripted::logLines("errorBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "errorBox \"Error\" \"Could not create the window\"");
+    EXPECT_EQ(count("app createContext"), 0);
+    EXPECT_EQ(count("app exit"), 1);
+}
+
+TEST_F(MainLoop, MissingApplicationObjectExitsNonZero) {
+    delete appInstance;
+    appInstance = nullptr;
+    EXPECT_NE(runApplication(), 0);
+    EXPECT_EQ(count("errorBox"), 1);
+}
+
+TEST_F(MainLoop, UnsettableDisplayModeFallsBackToWindowed) {
+    storeSetting("Fullscreen", 1);
+    scripted::setDisplayModes({{1024, 768, 32, 60, 0}});
+    scripted::setModeChangesFail(true);
+    EXPECT_EQ(run(), 0);
+    auto boxes = scripted::logLines("errorBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "errorBox \"Error\" \"Could not set display mode\"");
+    EXPECT_GT(index("createWindow Demo \"Title\" overlapped 0,0 800x600"), index("errorBox"));
+    EXPECT_EQ(count("showCursor"), 0);
+    EXPECT_EQ(settingsStore.getInt("Fullscreen", -1), 0);
+}
+
+TEST_F(MainLoop, NoListedModeMeansWindowed) {
+    storeSetting("Fullscreen", 1);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(count("errorBox \"Error\" \"Could not set display mode\""), 1);
+    EXPECT_EQ(count("changeDisplayMode"), 0);
+}
+
+TEST_F(MainLoop, AltEnterRecreatesTheWindowFullscreenAndBack) {
+    storeSetting("WindowedLeft", 10);
+    storeSetting("WindowedTop", 20);
+    storeSetting("WindowedRight", 650);
+    storeSetting("WindowedBottom", 500);
+    scripted::setDisplayModes({{800, 600, 32, 60, 0}, {1024, 768, 32, 85, 1}});
+    std::vector<bool> captured;
+    run(
+        [&](int frame) {
+            if (frame == 2 || frame == 5) scripted::queueSysKey(VK_RETURN, true);
+            if (frame == 4) captured.push_back(mouseCaptured);
+        },
+        8);
+
+    int first = index("createWindow Demo \"Title\" overlapped 10,20 640x480");
+    ASSERT_GE(first, 0) << ::testing::PrintToString(log());
+    // Toggle: the ordinary close path, then a fullscreen pass at (0, 0) in the nearest mode
+    // with the cursor hidden and moved to the centre before the window exists.
+    int unload = index("app unload", first);
+    int destroy = index("destroyWindow", unload);
+    int mode = index("changeDisplayMode 1024x768 32@85", destroy);
+    int hide = index("showCursor 0", mode);
+    int centre = index("setCursorPos 512,384", hide);
+    int popup = index("createWindow Demo \"Title\" popup 0,0 1024x768", centre);
+    ASSERT_GT(popup, 0) << ::testing::PrintToString(log());
+    EXPECT_GE(index("setWindowText \"1024x768\"", popup), 0);
+    EXPECT_EQ(captured, std::vector<bool>{true});
+    // And back: the desktop mode restored and the cursor shown by the toggle, the close
+    // restores again; the window returns to the last windowed rectangle.
+    int restore = index("restoreDisplayMode", popup);
+    int show = index("showCursor 1", restore);
+    int back = index("createWindow Demo \"Title\" overlapped 10,20 640x480", show);
+    EXPECT_GT(back, show) << ::testing::PrintToString(log());
+    EXPECT_EQ(count("app init"), 1);
+    EXPECT_EQ(count("app buildMenus"), 1);
+    EXPECT_EQ(count("app createContext"), 3);
+    EXPECT_EQ(count("app load"), 3);
+    EXPECT_EQ(scripted::cursorCounter(), 0);
+    EXPECT_EQ(settingsStore.getInt("Fullscreen", -1), 0);
+    EXPECT_EQ(settingsStore.getInt("WindowedRight", -1), 650);
+}
+
+TEST_F(MainLoop, WindowedRectangleFollowsMovesOnlyWhenWindowedAndNotRestarting) {
+    scripted::setDisplayModes({{1024, 768, 32, 85, 0}});
+    std::vector<int> rect;
+    run(
+        [&](int frame) {
+            if (frame == 1) {
+                scripted::moveWindow(100, 50, 700, 500); // a user resize: stored
+                rect = {WindowedLeft, WindowedTop, WindowedRight, WindowedBottom};
+                restartWindow = true;
+                scripted::moveWindow(1, 2, 3, 4); // while a toggle closes: not stored
+                restartWindow = false;
+                EXPECT_EQ(WindowedLeft, 100);
+                Fullscreen = true;
+                scripted::moveWindow(0, 0, 1024, 768); // fullscreen: not stored
+                Fullscreen = false;
+            }
+        },
+        2);
+    EXPECT_EQ(rect, (std::vector<int>{100, 50, 800, 550}));
+    EXPECT_EQ(settingsStore.getInt("WindowedLeft", -1), 100);
+    EXPECT_EQ(settingsStore.getInt("WindowedBottom", -1), 550);
+    // The size path ran for the resize: client size, onSize and caption.
+    EXPECT_GE(index("setWindowText \"700x500\""), 0);
+}
+
+TEST_F(MainLoop, FirstRunSavesAllElevenSettings) {
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(scripted::settingsExist());
+    std::vector<std::string> names;
+    for (auto& v : scripted::storedSettings()) names.push_back(v.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS",
+                                               "WindowedLeft", "WindowedRight", "WindowedTop",
+                                               "WindowedBottom", "Fullscreen", "Width", "Height",
+                                               "RefreshRate"}));
+}
+
+TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {
+    storeSetting("Fullscreen", 1);
+    scripted::setDisplayModes({{1024, 768, 32, 85, 0}});
+    run([](int frame) { if (frame == 2) scripted::queue(MSG_KEY_DOWN, VK_ESCAPE); }, 1000);
+    EXPECT_EQ(count("postClose"), 1);
+    EXPECT_EQ(count("restoreDisplayMode"), 1);
+    EXPECT_GT(index("destroyWindow"), index("restoreDisplayMode"));
+}
+
+TEST_F(MainLoop, EscapeReleasesTheMouseFirstThenCloses) {
+    std::vector<bool> states;
+    run(
+        [&](int frame) {
+            if (frame == 1) scripted::queue(MSG_LBUTTON_DOWN);
+            if (frame == 3) {
+                states.push_back(mouseCaptured);
+                scripted::queue(MSG_KEY_DOWN, VK_ESCAPE);
+            }
+            if (frame == 4) {
+                states.push_back(mouseCaptured);
+                scripted::queue(MSG_KEY_DOWN, VK_ESCAPE);
+            }
+        },
+        1000);
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    EXPECT_EQ(count("postClose"), 1);
+    EXPECT_EQ(scripted::logLines("showCursor"), (std::vector<std::string>{"showCursor 0", "showCursor 1"}));
+}
+
+TEST_F(MainLoop, SystemKeysOtherThanAltEnterAreConsumed) {
+    run(
+        [&](int frame) {
+            if (frame == 1) {
+                scripted::queueSysKey(VK_F10, false);
+                scripted::queueSysKey(VK_F1 + 3, true); // Alt+F4
+                scripted::queueSysKey(VK_RETURN, false);
+                scripted::queueSysKey('X', true);
+            }
+        },
+        3);
+    EXPECT_EQ(count("createWindow"), 1);
+    EXPECT_EQ(count("postClose"), 0);
+    EXPECT_FALSE(menuOpen);
+}
+
+TEST_F(MainLoop, KeyReleasesReachKeyStateWhateverIsOpen) {
+    bool held = false, released = true;
+    run(
+        [&](int frame) {
+            if (frame == 1) scripted::queue(MSG_KEY_DOWN, VK_UP);
+            if (frame == 2) {
+                held = appInstance->keyState[VK_UP] != 0;
+                scripted::queue(MSG_KEY_DOWN, VK_F1); // the menu opens
+                scripted::queue(MSG_KEY_UP, VK_UP);
+            }
+            if (frame == 3) released = appInstance->keyState[VK_UP] != 0;
+        },
+        4);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(released);
+}
+
+} // namespace

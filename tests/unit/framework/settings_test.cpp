@@ -1,0 +1,127 @@
+// Settings persistence over the scripted platform's store: defaults, dirty tracking,
+// values of other kinds, names in other letter case.
+#include "test_application.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct Settings : ::testing::Test {
+    void SetUp() override { resetFrameworkState(); }
+    std::vector<std::string> storedNames() {
+        std::vector<std::string> names;
+        for (auto& v : scripted::storedSettings()) names.push_back(v.name);
+        return names;
+    }
+};
+
+const char* const elevenNames[] = {"MouseSpeed",   "InvertMouse",    "ShowFPS", "WindowedLeft",
+                                   "WindowedRight", "WindowedTop", "WindowedBottom",
+                                   "Fullscreen",   "Width",          "Height",  "RefreshRate"};
+
+TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
+    MouseSpeed = 99;
+    Fullscreen = true;
+    loadSettings();
+    EXPECT_EQ(MouseSpeed, 5);
+    EXPECT_TRUE(InvertMouse);
+    EXPECT_TRUE(ShowFPS);
+    EXPECT_EQ(WindowedLeft, 0);
+    EXPECT_EQ(WindowedRight, 800);
+    EXPECT_EQ(WindowedTop, 0);
+    EXPECT_EQ(WindowedBottom, 600);
+    EXPECT_FALSE(Fullscreen);
+    EXPECT_EQ(Width, 1024);
+    EXPECT_EQ(Height, 768);
+    EXPECT_EQ(RefreshRate, 85);
+    saveSettings();
+    EXPECT_EQ(storedNames(), std::vector<std::string>(std::begin(elevenNames), std::end(elevenNames)));
+    EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1
+}
+
+TEST_F(Settings, UnchangedValuesAreNotWritten) {
+    int values[] = {3, 1, 1, 10, 650, 20, 500, 0, 1280, 1024, 60};
+    for (int i = 0; i < 11; i++) storeSetting(elevenNames[i], values[i]);
+    loadSettings();
+    EXPECT_EQ(Width, 1280);
+    saveSettings();
+    EXPECT_TRUE(scripted::settingsWrites().empty());
+    ShowFPS = false;
+    saveSettings();
+    EXPECT_EQ(scripted::settingsWrites(), std::vector<std::string>{"ShowFPS"});
+}
+
+TEST_F(Settings, AnyNonZeroIntegerReadsAsTrue) {
+    storeSetting("ShowFPS", 3);
+    storeSetting("InvertMouse", 0);
+    loadSettings();
+    EXPECT_TRUE(ShowFPS);
+    EXPECT_FALSE(InvertMouse);
+}
+
+TEST_F(Settings, NothingDirtyOpensNoStore) {
+    for (const char* name : elevenNames) storeSetting(name, 0);
+    scripted::setSettingsWritable(false); // would make save fail if it opened the store
+    loadSettings();
+    EXPECT_TRUE(settingsStore.save());
+}
+
+TEST_F(Settings, StringValueIsIgnoredAndKept) {
+    scripted::setSettingsExist(true);
+    scripted::storedSettings().push_back({"MouseSpeed", SETTING_OTHER, 0, "fast"});
+    scripted::storedSettings().push_back({"Editor", SETTING_INTEGER, 42, ""});
+    loadSettings();
+    EXPECT_EQ(MouseSpeed, 5);
+    saveSettings();
+    auto& stored = scripted::storedSettings();
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[0].type, SETTING_OTHER);
+    EXPECT_EQ(stored[0].text, "fast");
+    // A value that is not one of ours is loaded, never dirtied, never rewritten.
+    for (auto& name : scripted::settingsWrites()) EXPECT_NE(name, "Editor");
+    EXPECT_EQ(stored[1].value, 42);
+}
+
+TEST_F(Settings, NameInOtherLetterCaseIsFoundAndWrittenBackAsStored) {
+    storeSetting("showfps", 0);
+    loadSettings();
+    EXPECT_FALSE(ShowFPS);
+    ShowFPS = true;
+    saveSettings();
+    EXPECT_EQ(scripted::settingsWrites()[0], "showfps");
+    EXPECT_EQ(scripted::storedSettings()[0].name, "showfps");
+    EXPECT_EQ(scripted::storedSettings()[0].value, 1);
+    for (auto& v : scripted::storedSettings()) EXPECT_NE(v.name, "ShowFPS");
+}
+
+TEST_F(Settings, UnwritableStoreFailsAndKeepsEntriesDirty) {
+    scripted::setSettingsWritable(false);
+    settingsStore.setInt("Width", 640);
+    EXPECT_FALSE(settingsStore.save());
+    scripted::setSettingsWritable(true);
+    EXPECT_TRUE(settingsStore.save());
+    EXPECT_EQ(scripted::settingsWrites(), std::vector<std::string>{"Width"});
+}
+
+TEST_F(Settings, StoreGrowsFromEightByDoubling) {
+    EXPECT_EQ(settingsStore.capacity, 0u);
+    for (int i = 0; i < 9; i++) settingsStore.setInt(("v" + std::to_string(i)).c_str(), i);
+    EXPECT_EQ(settingsStore.capacity, 16u);
+    EXPECT_EQ(settingsStore.getInt("V8", -1), 8);
+}
+
+TEST_F(Settings, LoadingResetsOverlaysAndKeyBindings) {
+    menuOpen = consoleOpen = true;
+    keyForward = 'W';
+    loadSettings();
+    EXPECT_FALSE(menuOpen);
+    EXPECT_FALSE(consoleOpen);
+    int expected[] = {38, 40, 37, 39, 17, 16, 13, 32, 112, 9, 120};
+    int actual[] = {keyForward,     keyBackward,  keyLeft, keyRight,   keyUp,        keyDown,
+                    keyResetCamera, keyToggleFps, keyMenu, keyConsole, keyScreenshot};
+    for (int i = 0; i < 11; i++) EXPECT_EQ(actual[i], expected[i]) << i;
+}
+
+} // namespace
