@@ -69,47 +69,34 @@ bool parseCameraPath(const unsigned char* data, size_t size, CameraRecord** reco
 
 namespace {
 
+// Longer paths are refused rather than loaded: at a thousand frames a second this
+// is still a flight of half a day.
+const long maxPathBytes = 1L << 30;
+
 // The whole file in a new block (release it with free); false when it does not
-// open or cannot be read.
+// open, has no measurable size (a device, a pipe) or is too long. Only the bytes
+// actually read count, so a directory or a file that shrinks meanwhile gives
+// fewer, never garbage.
 bool readPathFile(const char* name, unsigned char** data, size_t* size) {
     *data = nullptr;
     *size = 0;
     FILE* file = fopen(name, "rb");
     if (!file) return false;
-    // Read until the end rather than trusting a measured size: a directory or a
-    // file that changes while it is read must not make the count lie.
-    size_t capacity = 0, length = 0;
-    unsigned char* block = nullptr;
-    bool ok = true;
-    for (;;) {
-        if (length == capacity) {
-            size_t grown = capacity ? capacity * 2 : 4096;
-            if (grown < capacity) {
-                ok = false;
-                break;
-            }
-            unsigned char* bigger = static_cast<unsigned char*>(realloc(block, grown));
-            if (!bigger) {
-                ok = false;
-                break;
-            }
-            block = bigger;
-            capacity = grown;
-        }
-        size_t got = fread(block + length, 1, capacity - length, file);
-        length += got;
-        if (got == 0) {
-            if (ferror(file)) ok = false;
-            break;
-        }
-    }
-    fclose(file);
-    if (!ok) {
-        free(block);
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (length <= 0 || length > maxPathBytes || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
         return false;
     }
+    unsigned char* block = static_cast<unsigned char*>(malloc(size_t(length)));
+    if (!block) {
+        fclose(file);
+        return false;
+    }
+    size_t got = fread(block, 1, size_t(length), file);
+    fclose(file);
     *data = block;
-    *size = length;
+    *size = got;
     return true;
 }
 

@@ -136,6 +136,7 @@ TEST_F(CameraPathTest, CommandReplies) {
         {"demoplay missing.cam", "Error playing demo", false, false},
         {"demoplay short.cam", "Error playing demo", false, false},
         {"demoplay folder.cam", "Error playing demo", false, false},
+        {"demoplay /dev/zero", "Error playing demo", false, false},  // endless, no size
         {"demorec rec.cam", "Demo recording initialized", true, false},
         {"demorec other.cam", "Demo already being recorded", true, false},
         {"demoplay one.cam", "Stop demo recording first", true, false},
