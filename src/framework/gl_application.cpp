@@ -1,0 +1,205 @@
+// GLApplication (see gl_application.h), and Application::loadFont, which needs the render
+// device's texture loader.
+#include "framework/gl_application.h"
+
+#include "framework/error_log.h"
+#include "image/image.h"
+#include "render/error_report.h"
+#include "render/gl_extensions.h"
+#include "render/gl_render_device.h"
+
+#include <cstdlib>
+#include <cstring>
+
+void initPixelFormatRequest(PixelFormatRequest& request)
+{
+    request.redBits = 8;
+    request.greenBits = 8;
+    request.blueBits = 8;
+    request.alphaBits = 8;
+    request.depthBits = 24;
+    request.stencilBits = 0;
+    request.samples = 0;
+}
+
+namespace {
+
+// Filled from the first pass's request and reused by every later pass, as the one format the
+// program falls back to; like a descriptor of the window system, it asks for no samples.
+PixelFormatRequest fallbackRequest;
+bool fallbackFilled = false;
+
+const char* APIENTRY windowSystemExtensionString(HDC)
+{
+    return platform::windowSystemExtensions();
+}
+
+int APIENTRY windowSystemSwapInterval(int interval)
+{
+    return platform::setSwapInterval(interval) ? 1 : 0;
+}
+
+} // namespace
+
+void* glApplicationProcAddress(const char* name)
+{
+    if (strcmp(name, "wglGetExtensionsStringARB") == 0)
+        return (void*)windowSystemExtensionString;
+    if (strcmp(name, "wglSwapIntervalEXT") == 0)
+        return (void*)windowSystemSwapInterval;
+    // Pixel formats are the platform's business (setWindowPixelFormat), and there are no
+    // pbuffers: the other window-system functions have no stand-in.
+    if (strncmp(name, "wgl", 3) == 0)
+        return nullptr;
+    return platform::getProcAddress(name);
+}
+
+bool GLApplication::createContext()
+{
+    setErrorReporter(addError);
+    if (!window) {
+        addError("There is no window to create the OpenGL context for");
+        return false;
+    }
+    PixelFormatRequest request;
+    initPixelFormatRequest(request);
+    selectPixelFormat(request);
+    if (!fallbackFilled) {
+        fallbackRequest = request;
+        fallbackRequest.samples = 0;
+        fallbackFilled = true;
+    }
+    PixelFormatRequest defaults;
+    initPixelFormatRequest(defaults);
+
+    // The request if it can be met, else the fallback, else the defaults.
+    bool formatSet = platform::setWindowPixelFormat(window, request, nullptr);
+    if (!formatSet)
+        formatSet = platform::setWindowPixelFormat(window, fallbackRequest, nullptr);
+    if (!formatSet)
+        formatSet = platform::setWindowPixelFormat(window, defaults, nullptr);
+    if (!formatSet) {
+        addError("The window has no OpenGL pixel format");
+        return false;
+    }
+    platform::setPixelFormat(request);
+
+    hdc = window;
+    hglrc = platform::createGLContext(window);
+    if (!hglrc || !platform::makeCurrent(window, hglrc)) {
+        addError("Could not create an OpenGL context for the window");
+        if (hglrc)
+            platform::deleteGLContext(hglrc);
+        hglrc = nullptr;
+        hdc = nullptr;
+        return false;
+    }
+    loadExtensions(reinterpret_cast<HDC>(hdc), glApplicationProcAddress);
+
+    PixelFormatRequest granted;
+    bool multisampled = platform::grantedPixelFormat(granted) && granted.samples > 0;
+    if (WGL_ARB_multisample && (unsigned)request.samples > 0 && multisampled)
+        glEnable(GL_MULTISAMPLE_ARB);
+
+    renderDevice = new GLRenderDevice(reinterpret_cast<HDC>(hdc), reinterpret_cast<HGLRC>(hglrc));
+    return true;
+}
+
+bool GLApplication::destroyContext()
+{
+    if (renderDevice) {
+        renderDevice->releaseAll();
+        delete renderDevice;
+        renderDevice = nullptr;
+    }
+    fontTexture = -1; // it was a texture of the device just deleted
+    platform::makeCurrent(nullptr, nullptr);
+    platform::deleteGLContext(hglrc);
+    hglrc = nullptr;
+    hdc = nullptr;
+    return true;
+}
+
+void GLApplication::beginFrame()
+{
+}
+
+bool GLApplication::drawFrame()
+{
+    return false;
+}
+
+void GLApplication::endFrame()
+{
+    platform::swapBuffers(window);
+}
+
+void GLApplication::onSize(int width, int height)
+{
+    glViewport(0, 0, width, height);
+}
+
+void GLApplication::drawText(const char* text, float x, float y, float charWidth, float charHeight, float r,
+                             float g, float b)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glColor3f(r, g, b);
+    glBegin(GL_QUADS);
+    float cx = x, cy = y;
+    for (const unsigned char* p = (const unsigned char*)(text ? text : ""); *p; p++) {
+        if (*p == '\n') {
+            cy += charHeight;
+            cx = x;
+            continue;
+        }
+        Glyph glyph = font.glyph(*p);
+        float w = glyph.advance * charWidth;
+        glTexCoord2f(glyph.s0, glyph.t0);
+        glVertex2f(cx, cy);
+        glTexCoord2f(glyph.s1, glyph.t0);
+        glVertex2f(cx + w, cy);
+        glTexCoord2f(glyph.s1, glyph.t1);
+        glVertex2f(cx + w, cy + charHeight);
+        glTexCoord2f(glyph.s0, glyph.t1);
+        glVertex2f(cx, cy + charHeight);
+        cx += w;
+    }
+    glEnd();
+}
+
+bool GLApplication::captureScreen(Image& image)
+{
+    if (clientWidth <= 0 || clientHeight <= 0)
+        return false;
+    size_t row = (size_t)clientWidth * 3;
+    size_t size = row * (size_t)clientHeight;
+    unsigned char* top = (unsigned char*)malloc(size);
+    unsigned char* bottom = (unsigned char*)malloc(size);
+    if (!top || !bottom) {
+        free(top);
+        free(bottom);
+        return false;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, clientWidth, clientHeight, GL_RGB, GL_UNSIGNED_BYTE, bottom);
+    // OpenGL delivers the bottom row first.
+    for (int i = 0; i < clientHeight; i++)
+        memcpy(top + row * (size_t)(clientHeight - 1 - i), bottom + row * (size_t)i, row);
+    free(bottom);
+    image.setPixels(top, clientWidth, clientHeight, RGB8, true, false);
+    return true;
+}
+
+bool Application::loadFont(const char* fontFile, const char* textureFile)
+{
+    if (!font.load(fontFile))
+        return false;
+    if (!renderDevice)
+        return false;
+    fontTexture = renderDevice->loadTexture(textureFile, 0);
+    return fontTexture != -1;
+}
