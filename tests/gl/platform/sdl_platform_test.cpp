@@ -1,0 +1,201 @@
+// The SDL backend on a real X server: synchronous creation messages, client size and
+// caption, the posted close, virtual-key codes and typed characters from real key
+// presses, the pixel format, the OpenGL context and the display modes.
+#include "platform/platform.h"
+#include "x_input.h"
+
+#include <GL/gl.h>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::vector<Message> received;
+
+void recordMessage(const Message& message) { received.push_back(message); }
+
+// Pumps until a message of the type arrives (dispatching everything) or time runs out.
+bool pumpUntil(MessageType type, int milliseconds = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    size_t seen = received.size();
+    while (std::chrono::steady_clock::now() < end) {
+        Message m;
+        while (peekMessage(m)) {
+            if (m.type == MSG_QUIT) {
+                received.push_back(m);
+                if (type == MSG_QUIT) return true;
+                continue;
+            }
+            dispatchMessage(m);
+        }
+        for (size_t i = seen; i < received.size(); i++)
+            if (received[i].type == type) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+std::vector<unsigned> keysDown(size_t from) {
+    std::vector<unsigned> keys;
+    for (size_t i = from; i < received.size(); i++)
+        if (received[i].type == MSG_KEY_DOWN) keys.push_back(received[i].key);
+    return keys;
+}
+
+struct SdlPlatform : ::testing::Test {
+    static void SetUpTestSuite() { ASSERT_TRUE(registerWindowClass("Test", recordMessage)); }
+    void SetUp() override { received.clear(); }
+};
+
+TEST_F(SdlPlatform, CreationDeliversCreateMovedAndSizeInsideTheCall) {
+    Window w = createWindow("Test", "Title", STYLE_OVERLAPPED, 20, 30, 640, 480);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(received[0].type, MSG_CREATE);
+    EXPECT_EQ(received[0].window, w);
+    EXPECT_EQ(received[1].type, MSG_WINDOW_POS_CHANGED);
+    EXPECT_EQ(received[1].width, 640);
+    EXPECT_EQ(received[1].height, 480);
+    EXPECT_EQ(received[2].type, MSG_SIZE);
+    EXPECT_EQ(received[2].width, 640);
+    EXPECT_EQ(received[2].height, 480);
+    int width, height;
+    getClientRect(w, width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+
+    EXPECT_TRUE(setWindowText(w, "640x480"));
+    EXPECT_TRUE(focusWindow("640x480")); // the caption reached the X server
+
+    postCloseMessage(w);
+    EXPECT_TRUE(pumpUntil(MSG_CLOSE));
+    received.clear();
+    destroyWindow(w);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].type, MSG_DESTROY);
+    // Nothing of the dead window is dispatched any more.
+    postCloseMessage(w);
+    EXPECT_FALSE(pumpUntil(MSG_CLOSE, 200));
+}
+
+TEST_F(SdlPlatform, RealKeyPressesArriveAsVirtualKeys) {
+    Window w = createWindow("Test", "keys", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(focusWindow("keys"));
+    pumpUntil(MSG_NONE, 300); // let focus and expose events pass
+    size_t from = received.size();
+    struct Key {
+        const char* name;
+        unsigned code;
+    } keys[] = {
+        {"Up", VK_UP},         {"Down", VK_DOWN},       {"Left", VK_LEFT},
+        {"Right", VK_RIGHT},   {"Control_L", VK_CONTROL}, {"Shift_L", VK_SHIFT},
+        {"Return", VK_RETURN}, {"space", VK_SPACE},     {"Tab", VK_TAB},
+        {"Escape", VK_ESCAPE}, {"BackSpace", VK_BACK},  {"Insert", VK_INSERT},
+        {"Delete", VK_DELETE}, {"Home", VK_HOME},       {"End", VK_END},
+        {"0", '0'},            {"9", '9'},              {"a", 'A'},
+        {"w", 'W'},            {"KP_Add", VK_ADD},      {"KP_Subtract", VK_SUBTRACT},
+        {"KP_Multiply", VK_MULTIPLY}, {"KP_Divide", VK_DIVIDE}, {"F1", VK_F1},
+        {"F9", VK_F9},         {"F12", VK_F12},
+    };
+    std::string sequence;
+    std::vector<unsigned> expected;
+    for (const Key& k : keys) {
+        sequence += std::string(" ") + k.name;
+        expected.push_back(k.code);
+    }
+    ASSERT_TRUE(xdotool("key --delay 5" + sequence));
+    pumpUntil(MSG_NONE, 1000);
+    EXPECT_EQ(keysDown(from), expected);
+
+    // Alt+Enter and F10 are system keys; every release is a key-up.
+    from = received.size();
+    ASSERT_TRUE(xdotool("key alt+Return F10"));
+    pumpUntil(MSG_NONE, 1000);
+    std::vector<std::pair<unsigned, bool>> system;
+    for (size_t i = from; i < received.size(); i++)
+        if (received[i].type == MSG_SYS_KEY_DOWN) system.push_back({received[i].key, received[i].alt});
+    EXPECT_EQ(system, (std::vector<std::pair<unsigned, bool>>{
+                          {VK_MENU, true}, {VK_RETURN, true}, {VK_F10, false}}));
+    EXPECT_TRUE(keysDown(from).empty());
+
+    // Typed text arrives as characters, one byte each.
+    from = received.size();
+    ASSERT_TRUE(xdotool("type --delay 5 'pos 1'"));
+    pumpUntil(MSG_NONE, 1000);
+    std::string typed;
+    for (size_t i = from; i < received.size(); i++)
+        if (received[i].type == MSG_CHAR) typed.push_back((char)received[i].key);
+    EXPECT_EQ(typed, "pos 1");
+    destroyWindow(w);
+}
+
+TEST_F(SdlPlatform, ControlStateIsVisibleWhileHeld) {
+    Window w = createWindow("Test", "ctrl", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    ASSERT_TRUE(focusWindow("ctrl"));
+    ASSERT_TRUE(xdotool("keydown Control_L"));
+    pumpUntil(MSG_KEY_DOWN, 2000);
+    EXPECT_TRUE(isKeyDown(VK_CONTROL));
+    ASSERT_TRUE(xdotool("keyup Control_L"));
+    pumpUntil(MSG_KEY_UP, 2000);
+    EXPECT_FALSE(isKeyDown(VK_CONTROL));
+    destroyWindow(w);
+}
+
+TEST_F(SdlPlatform, PixelFormatAndContext) {
+    setPixelFormat(PixelFormatRequest{8, 8, 8, 8, 24, 0, 0});
+    Window w = createWindow("Test", "gl", STYLE_OVERLAPPED, 0, 0, 64, 48);
+    ASSERT_NE(w, nullptr);
+    // A stencil buffer asks for another visual: the window is re-created behind the handle.
+    PixelFormatRequest request{8, 8, 8, 8, 24, 8, 0}, granted{};
+    ASSERT_TRUE(setWindowPixelFormat(w, request, &granted));
+    GLContext context = createGLContext(w);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(makeCurrent(w, context));
+    PixelFormatRequest actual{};
+    ASSERT_TRUE(grantedPixelFormat(actual));
+    EXPECT_GE(actual.depthBits, 24);
+    EXPECT_GE(actual.stencilBits, 8);
+    EXPECT_NE(getProcAddress("glActiveTextureARB"), nullptr);
+    setSwapInterval(0);
+
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[0], 0);
+    swapBuffers(w);
+
+    EXPECT_TRUE(makeCurrent(nullptr, nullptr));
+    deleteGLContext(context);
+    destroyWindow(w);
+    EXPECT_NE(std::string(windowSystemExtensions()).find("WGL_ARB_pixel_format"), std::string::npos);
+}
+
+TEST_F(SdlPlatform, DisplayModesAreListedWithBytesPerPixelTimesEight) {
+    DisplayModeRecord mode;
+    ASSERT_TRUE(enumDisplayModes(0, mode));
+    EXPECT_EQ(mode.bitsPerPixel, 32); // the virtual screen is 24-bit colour in 32-bit pixels
+    EXPECT_GT(mode.width, 0);
+    EXPECT_TRUE(changeDisplayMode(mode));
+    EXPECT_TRUE(restoreDisplayMode());
+    DisplayModeRecord bogus = mode;
+    bogus.platformData = 999;
+    EXPECT_FALSE(changeDisplayMode(bogus));
+}
+
+TEST_F(SdlPlatform, ClipboardHoldsText) {
+    ASSERT_TRUE(setClipboardText(">pos\r\n0, 0, 0\r\n"));
+    char* text = getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, ">pos\r\n0, 0, 0\r\n");
+    free(text);
+}
+
+} // namespace
