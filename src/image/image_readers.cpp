@@ -146,7 +146,7 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
 
     // The palette as B, G, R; entries the map does not cover stay black.
     unsigned char palette[256 * 3] = {0};
-    for (unsigned i = 0; i < mapLength && mapFirst + i < 256; i++) {
+    for (unsigned i = 0; hasMap && i < mapLength && mapFirst + i < 256; i++) {
         const unsigned char* e = data + pos + i * mapEntryBytes;
         unsigned char* p = palette + (mapFirst + i) * 3;
         if (mapEntryBytes == 2) {

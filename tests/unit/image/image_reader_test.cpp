@@ -372,6 +372,8 @@ std::vector<Damaged> damagedFiles() {
     add("ok-map-of-300-entries.tga", tgaFile(t, Bytes().zeros(900).add(Bytes{255})), true, true);
     t.mapLength = 256;
     add("bad-map-past-end.tga", tgaFile(t, Bytes().zeros(100)), false, false);
+    t.mapBits = 0; // a length without an entry size: no map at all (found by fuzzing)
+    add("ok-map-entry-size-0.tga", tgaFile(t, Bytes{1, 2, 3}), true, true);
     t = TgaHeader();
     t.depth = 40;
     add("bad-pixel-depth-40.tga", tgaFile(t, Bytes().zeros(5)), false, false);
