@@ -7,6 +7,7 @@
 #include "x_input.h"
 
 #include <GL/gl.h>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,7 +20,7 @@ using namespace platform;
 namespace {
 
 // The least OpenGL program: a context from the platform, a cleared window per frame.
-// Each frame runs the test's script step for that frame number.
+// Each frame runs the test's script with the frame number.
 struct ClearApplication : Application {
     GLContext context = nullptr;
     int frame = 0;
@@ -50,6 +51,13 @@ struct ClearApplication : Application {
     bool captureScreen(Image&) override { return false; }
 };
 
+// Milliseconds since the given moment: the scripts wait a while of real time after each
+// input, not just a number of frames, since frames of a cleared window are very short.
+using Clock = std::chrono::steady_clock;
+long long since(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -65,6 +73,7 @@ struct SdlApplication : ::testing::Test {
         root = pattern;
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("HOME", root.c_str(), 1);
+        settingsStore.release(); // each run starts as a first run
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 };
@@ -75,39 +84,48 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
     std::vector<std::string> seen;
     bool f1 = false, keyHeld = false, upReleased = false;
     int fullscreenWidth = 0;
-    int toggledAt = 0, backAt = 0;
-    app->script = [&](ClearApplication& a, int frame) {
-        if (frame == 1) {
+    int step = 0;
+    Clock::time_point at = Clock::now(), started = Clock::now();
+    auto next = [&] {
+        step++;
+        at = Clock::now();
+    };
+    app->script = [&](ClearApplication& a, int) {
+        if (step == 0) {
             seen.push_back(std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
             EXPECT_TRUE(focusWindow("800x600")) << "caption is the client size";
             xdotool("keydown Up");
-        } else if (frame == 20) {
+            next();
+        } else if (step == 1 && since(at) > 150) {
             keyHeld = a.keyState[VK_UP] != 0;
             xdotool("keyup Up key F1");
-        } else if (frame == 40) {
+            next();
+        } else if (step == 2 && since(at) > 150) {
             upReleased = a.keyState[VK_UP] == 0;
             f1 = menuOpen;
             xdotool("key F1 alt+Return");
-            toggledAt = frame;
-        } else if (toggledAt && !backAt && Fullscreen && frame > toggledAt + 30) {
+            next();
+        } else if (step == 3 && Fullscreen && since(at) > 300) {
             fullscreenWidth = clientWidth;
             EXPECT_TRUE(mouseCaptured);
             EXPECT_FALSE(a.cursorVisible);
             xdotool("key alt+Return");
-            backAt = frame;
-        } else if (backAt && !Fullscreen && frame > backAt + 30) {
+            next();
+        } else if (step == 4 && !Fullscreen && since(at) > 300) {
             seen.push_back(std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
             EXPECT_TRUE(a.cursorVisible);
             // Escape: windowed without mouse look closes the program.
             xdotool("key Escape");
-            backAt = 1 << 30;
-        } else if (frame > 5000) {
-            ADD_FAILURE() << "the script did not finish";
+            next();
+        } else if (since(started) > 30000) {
+            ADD_FAILURE() << "the script did not finish at step " << step;
             a.requestClose();
+            started = Clock::now();
         }
     };
     int code = runApplication();
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(step, 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"800x600", "800x600"}));
     EXPECT_TRUE(keyHeld);
     EXPECT_TRUE(upReleased);
@@ -122,6 +140,54 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
             << name << " in\n" << settings;
     EXPECT_NE(settings.find("\"Fullscreen\"=dword:00000000"), std::string::npos);
     EXPECT_NE(settings.find("\"WindowedRight\"=dword:00000320"), std::string::npos);
+}
+
+TEST_F(SdlApplication, ClickStartsMouseLookAndEscapeEndsIt) {
+    ClearApplication* app = new ClearApplication();
+    appInstance = app;
+    float pitch = 0, yaw = 0;
+    bool capturedAfterClick = false, visibleAfterClick = true, releasedByEscape = false;
+    int step = 0;
+    Clock::time_point at = Clock::now(), started = Clock::now();
+    app->script = [&](ClearApplication& a, int frame) {
+        if (frame < 3) return;
+        if (step == 0) {
+            focusWindow("800x600");
+            xdotool("mousemove 400 300 click 1");
+            step = 1;
+            at = Clock::now();
+        } else if (step == 1 && since(at) > 150) {
+            capturedAfterClick = mouseCaptured;
+            visibleAfterClick = a.cursorVisible;
+            a.angles = vec3{0, 0, 0};
+            xdotool("mousemove_relative -- 0 -40");
+            step = 2;
+            at = Clock::now();
+        } else if (step == 2 && since(at) > 150) {
+            pitch = a.angles.x;
+            yaw = a.angles.y;
+            xdotool("key Escape");
+            step = 3;
+            at = Clock::now();
+        } else if (step == 3 && since(at) > 150) {
+            releasedByEscape = !mouseCaptured && a.cursorVisible;
+            xdotool("key Escape");
+            step = 4;
+        } else if (since(started) > 30000) {
+            ADD_FAILURE() << "the script did not finish at step " << step;
+            a.requestClose();
+            started = Clock::now();
+        }
+    };
+    EXPECT_EQ(runApplication(), 0);
+    EXPECT_EQ(step, 4);
+    EXPECT_TRUE(capturedAfterClick);
+    EXPECT_FALSE(visibleAfterClick);
+    // InvertMouse is on by default: moving the mouse up raises the pitch, 40 pixels at
+    // MouseSpeed 5 giving 40 x 5 x 0.0005.
+    EXPECT_NEAR(pitch, 0.1f, 0.02f);
+    EXPECT_NEAR(yaw, 0.0f, 1e-6f);
+    EXPECT_TRUE(releasedByEscape);
 }
 
 } // namespace
