@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -423,4 +424,30 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
         for (const LevelQuad& q : sink.quads)
             if (q.batch == batch) ordered.push_back(q);
     return ordered;
+}
+
+bool checkLevelQuads(const std::vector<LevelQuad>& quads, std::string& error) {
+    auto where = [](const LevelQuad& q) {
+        char text[64];
+        std::snprintf(text, sizeof text, "(%g, %g, %g)", q.corner[0].x, q.corner[0].y, q.corner[0].z);
+        return std::string(text);
+    };
+    std::vector<vec3> normals;
+    for (const LevelQuad& q : quads) {
+        vec3 n1 = cross(q.corner[1] - q.corner[0], q.corner[2] - q.corner[0]);
+        vec3 n2 = cross(q.corner[2] - q.corner[0], q.corner[3] - q.corner[0]);
+        if (!(length(n1) > 1.0f) || !(length(n2) > 1.0f)) {
+            error = "the quad at " + where(q) + " has a degenerate triangle";
+            return false;
+        }
+        normals.push_back(normalize(n1));
+    }
+    for (size_t i = 0; i < quads.size(); i++)
+        for (size_t j = i + 1; j < quads.size(); j++) {
+            if (dot(normals[i], normals[j]) > -0.999f) continue;
+            if (std::fabs(dot(normals[i], quads[j].corner[0] - quads[i].corner[0])) > 0.05f) continue;
+            error = "the faces at " + where(quads[i]) + " and " + where(quads[j]) + " lie in one plane back to back";
+            return false;
+        }
+    return true;
 }

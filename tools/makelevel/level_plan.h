@@ -67,3 +67,9 @@ bool checkLevelPlan(const LevelPlan& plan, std::string& error);
 
 // The quads of the level, batch by batch in a fixed order (the same bytes every run).
 std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan);
+
+// Checks what the collision tree needs of the quads: no degenerate triangle (it has
+// no plane) and no two faces in one plane looking opposite ways (the tree keeps
+// coplanar triangles in one node and tests them with that node's normal, so one of
+// the two would be invisible to the focus probe, the camera and the baker's rays).
+bool checkLevelQuads(const std::vector<LevelQuad>& quads, std::string& error);

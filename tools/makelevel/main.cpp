@@ -7,6 +7,7 @@
 #include "scene/lightmap_layout.h"
 #include "scene/model.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,17 +78,7 @@ int main(int argc, char** argv) {
     if (!parseLevelPlan(text.str(), plan, error) || !checkLevelPlan(plan, error))
         return fail(argv[1], error);
     std::vector<LevelQuad> quads = buildLevelQuads(plan);
-    // A degenerate triangle has no plane and would spoil the collision tree.
-    for (const LevelQuad& q : quads) {
-        float a1 = length(cross(q.corner[1] - q.corner[0], q.corner[2] - q.corner[0]));
-        float a2 = length(cross(q.corner[2] - q.corner[0], q.corner[3] - q.corner[0]));
-        if (!(a1 > 1.0f) || !(a2 > 1.0f)) {
-            char where[96];
-            std::snprintf(where, sizeof where, "a quad at (%g, %g, %g) has a degenerate triangle", q.corner[0].x,
-                          q.corner[0].y, q.corner[0].z);
-            return fail("the plan makes a bad quad", where);
-        }
-    }
+    if (!checkLevelQuads(quads, error)) return fail("the plan makes a bad quad", error);
 
     Model model;
     unsigned counts[BatchCount] = {};

@@ -1,0 +1,76 @@
+// The built "LightMap.dds": laid out for the atlas the program computes, lit by the
+// lamps, with pillar shadows.
+#include "bakelight/light_baker.h"
+#include "data_files.h"
+#include "image/image.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Lightmap : ::testing::Test {
+    Model model;
+    LightmapLayout layout;
+    BspTree tree;
+    Image image;
+    void SetUp() override {
+        ASSERT_TRUE(model.load(demoPath("Models/Quarnel/Map.vorn").c_str()));
+        addLightmapAttribute(model);
+        ASSERT_TRUE(layoutLightmap(model, layout));
+        addLevelTriangles(model, layout, tree);
+        tree.build(3, 1, 2);
+        ASSERT_TRUE(image.load(demoPath("Dof/LightMap.dds").c_str(), true, MipNone)) << lastImageError();
+    }
+
+    // Brightness (sum of R, G, B) of the lightmap texel under a point of the floor.
+    int floorTexel(vec3 p) {
+        void* user = nullptr;
+        vec3 hit;
+        EXPECT_TRUE(tree.intersect(p + vec3{0, 20, 0}, p - vec3{0, 20, 0}, &hit, true, &user));
+        if (!user) return -1;
+        const LightmapFrame* f = (const LightmapFrame*)user;
+        vec3 d = hit - f->origin;
+        float s = dot(d, f->edgeU) / dot(f->edgeU, f->edgeU), t = dot(d, f->edgeV) / dot(f->edgeV, f->edgeV);
+        int x = (int)std::lround((f->lightmapOrigin.x + f->scale[0] * s) * image.width - 0.5f);
+        int y = (int)std::lround((f->lightmapOrigin.y + f->scale[3] * t) * image.height - 0.5f);
+        const unsigned char* texel = image.pixels + ((size_t)y * image.width + x) * 3;
+        return texel[0] + texel[1] + texel[2];
+    }
+};
+
+}  // namespace
+
+TEST_F(Lightmap, HasTheLayoutsSizeAndOneLevel) {
+    EXPECT_EQ(image.format, RGB8);
+    EXPECT_EQ((unsigned)image.width, layout.width);
+    EXPECT_EQ((unsigned)image.height, layout.height);
+    EXPECT_EQ(image.mipCount, 1);
+    std::vector<uint8_t> file = readFile(demoPath("Dof/LightMap.dds"));
+    EXPECT_EQ(file.size(), 128 + (size_t)layout.width * layout.height * 3);
+}
+
+TEST_F(Lightmap, FloorInTheLampsViewIsBrighterThanInAPillarsShadow) {
+    // The southern lamp hangs in the arch west of the pillar at x = -100; the floor
+    // just east of that pillar lies in its shadow, the floor west of the lamp does not.
+    const vec3 lamp = {-400, 0, 160};
+    const vec3 shadowed = {40, -250, 160}, lit = {-470, -250, 160};
+    ASSERT_TRUE(tree.intersect(shadowed + vec3{0, 2, 0}, lamp, nullptr, false, nullptr)) << "not behind the pillar";
+    ASSERT_FALSE(tree.intersect(lit + vec3{0, 2, 0}, lamp, nullptr, false, nullptr)) << "not in view of the lamp";
+    int dark = floorTexel(shadowed), bright = floorTexel(lit);
+    EXPECT_GT(bright, dark + 60) << "lit " << bright << ", shadowed " << dark;
+}
+
+TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
+    const vec3 q[4] = {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}, {0, 50, 0}};
+    vec3 first = texelPosition(q, 0, 0, 8, 8), last = texelPosition(q, 7, 7, 8, 8), mid = texelPosition(q, 7, 0, 8, 8);
+    EXPECT_FLOAT_EQ(first.x, 0);
+    EXPECT_FLOAT_EQ(last.x, 100);
+    EXPECT_FLOAT_EQ(last.y, 50);
+    EXPECT_FLOAT_EQ(mid.x, 100);
+    EXPECT_FLOAT_EQ(mid.y, 0);
+    // A trapezoid follows its two drawn triangles: the top edge is shorter.
+    const vec3 trapezoid[4] = {{0, 0, 0}, {100, 0, 0}, {75, 50, 0}, {25, 50, 0}};
+    vec3 topRight = texelPosition(trapezoid, 7, 7, 8, 8), topLeft = texelPosition(trapezoid, 0, 7, 8, 8);
+    EXPECT_FLOAT_EQ(topRight.x, 75);
+    EXPECT_FLOAT_EQ(topLeft.x, 25);
+}
