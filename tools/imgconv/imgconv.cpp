@@ -1,0 +1,122 @@
+// imgconv: converts pictures between DDS, TGA, BMP and PCX with the image library, with
+// optional processing on the way, and prints what a file holds. Any failure gives one line
+// on standard error ("cannot read a.tga: unsupported pixel depth 15") and a non-zero exit.
+#include "image/image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char usage[] =
+    "usage: imgconv IN OUT [--mips] [--decompress] [--normal-map] [--greyscale]\n"
+    "                      [--resize WxH[:nearest|bilinear|bicubic]]\n"
+    "       imgconv --info FILE\n"
+    "Converts between .dds, .tga, .bmp and .pcx files (chosen by extension). Steps run in\n"
+    "this order: --decompress, --resize, --greyscale, --normal-map (height map to normals,\n"
+    "greyscale first when needed), --mips (the full mipmap chain; only DDS files keep it).\n"
+    "Block-compressed pictures are decompressed when OUT is not a DDS file.\n";
+
+int fail(const char* what, const char* name) {
+    fprintf(stderr, "imgconv: cannot %s %s: %s\n", what, name, lastImageError());
+    return 1;
+}
+
+const char* extension(const char* name) {
+    const char* dot = strrchr(name, '.');
+    return dot ? dot : "";
+}
+
+// Reads a file with every DDS level it holds; the other kinds hold one level.
+bool read(Image& image, const char* name) {
+    const char* ext = extension(name);
+    bool ok;
+    if (!strcasecmp(ext, ".dds")) ok = image.readDDS(name, true, true);
+    else if (!strcasecmp(ext, ".tga")) ok = image.readTGA(name, true, false);
+    else if (!strcasecmp(ext, ".bmp")) ok = image.readBMP(name, true, false);
+    else if (!strcasecmp(ext, ".pcx")) ok = image.readPCX(name, true, false);
+    else {
+        fprintf(stderr, "imgconv: cannot read %s: unknown file extension (use .dds .tga .bmp .pcx)\n", name);
+        return false;
+    }
+    if (!ok) return fail("read", name), false;
+    if (image.mipCount < 1) image.mipCount = 1;
+    return true;
+}
+
+bool parseResize(const char* text, int& w, int& h, int& filter) {
+    char name[16] = "bilinear";
+    int n = 0;
+    if (sscanf(text, "%dx%d%n", &w, &h, &n) != 2) return false;
+    if (text[n] == ':') {
+        if (strlen(text + n + 1) >= sizeof(name)) return false;
+        strcpy(name, text + n + 1);
+    } else if (text[n]) {
+        return false;
+    }
+    if (!strcmp(name, "nearest")) filter = FilterNearest;
+    else if (!strcmp(name, "bilinear")) filter = FilterBilinear;
+    else if (!strcmp(name, "bicubic")) filter = FilterBicubic;
+    else return false;
+    return w > 0 && h > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && !strcmp(argv[1], "--info")) {
+        Image image;
+        if (!read(image, argv[2])) return 1;
+        printf("%s: %dx%d %s, %d level%s\n", argv[2], image.width, image.height, formatName(image.format),
+               image.mipCount, image.mipCount == 1 ? "" : "s");
+        return 0;
+    }
+    const char* in = nullptr;
+    const char* out = nullptr;
+    bool mips = false, decompress = false, normalMap = false, greyscale = false, resize = false;
+    int newWidth = 0, newHeight = 0, filter = FilterBilinear;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (!strcmp(a, "--mips")) mips = true;
+        else if (!strcmp(a, "--decompress")) decompress = true;
+        else if (!strcmp(a, "--normal-map")) normalMap = true;
+        else if (!strcmp(a, "--greyscale")) greyscale = true;
+        else if (!strcmp(a, "--resize") && i + 1 < argc) {
+            resize = true;
+            if (!parseResize(argv[++i], newWidth, newHeight, filter)) {
+                fprintf(stderr, "imgconv: bad size '%s' (expected WxH[:nearest|bilinear|bicubic])\n", argv[i]);
+                return 2;
+            }
+        } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
+            fputs(usage, stdout);
+            return 0;
+        } else if (a[0] == '-' && a[1] == '-') {
+            fprintf(stderr, "imgconv: unknown option %s\n%s", a, usage);
+            return 2;
+        } else if (!in) in = a;
+        else if (!out) out = a;
+        else {
+            fprintf(stderr, "imgconv: too many file names\n%s", usage);
+            return 2;
+        }
+    }
+    if (!in || !out) {
+        fputs(usage, stderr);
+        return 2;
+    }
+
+    Image image;
+    if (!read(image, in)) return 1;
+    bool toDds = !strcasecmp(extension(out), ".dds");
+    if ((decompress || !toDds || resize || greyscale || normalMap) && !image.decompress(true))
+        return fail("decompress", in);
+    if (resize && !image.resize(newWidth, newHeight, filter)) return fail("resize", in);
+    if (normalMap && image.format != L8 && !image.toGreyscale(true, true)) return fail("turn grey", in);
+    if (greyscale && image.format != L8 && !image.toGreyscale(true, true)) return fail("turn grey", in);
+    if (normalMap && !image.toNormalMap(true, false)) return fail("make a normal map of", in);
+    if (mips && !image.generateMipmaps()) return fail("generate mipmaps of", in);
+    if (!image.save(out, true)) return fail("write", out);
+    return 0;
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# test_imgconv.sh IMGCONV FIXTURES CORPUS: every fixture converted to each other file kind and
+# back to TGA gives the same TGA as the direct conversion (alpha aside where PCX drops it);
+# processing options run; damaged files and bad options fail with one line and exit non-zero.
+set -uo pipefail
+imgconv=$1 fixtures=$2 corpus=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() { # description, then the command
+  local what=$1; shift
+  if ! "$@" >"$work/out" 2>&1; then echo "FAIL: $what"; cat "$work/out"; failures=$((failures + 1)); fi
+}
+
+# Pictures are compared in one form: through a BMP file (which holds grey as RGB8 and keeps
+# alpha) into a TGA file.
+canonical() { "$imgconv" "$1" "$work/c.bmp" && "$imgconv" "$work/c.bmp" "$2"; }
+
+for f in "$fixtures"/*.dds "$fixtures"/*.tga "$fixtures"/*.bmp "$fixtures"/*.pcx; do
+  base=$(basename "$f")
+  check "$base canonical" canonical "$f" "$work/ref.tga"
+  info=$("$imgconv" --info "$work/ref.tga")
+  for kind in dds tga bmp pcx; do
+    check "$base to $kind" "$imgconv" "$f" "$work/x.$kind"
+    check "$base via $kind back" canonical "$work/x.$kind" "$work/back.tga"
+    case "$info" in *RGBA8*) [ "$kind" = pcx ] && continue ;; esac # PCX keeps no alpha
+    check "$base via $kind keeps the pixels" cmp "$work/ref.tga" "$work/back.tga"
+  done
+done
+
+f=$fixtures/tga-32.tga
+check "mips into dds" "$imgconv" "$f" "$work/m.dds" --mips
+check "level count" grep -q "13x7 RGBA8, 4 levels" <("$imgconv" --info "$work/m.dds")
+check "resize bicubic" "$imgconv" "$f" "$work/r.bmp" --resize 32x16:bicubic
+check "resized size" grep -q "32x16 RGB" <("$imgconv" --info "$work/r.bmp")
+check "normal map" "$imgconv" "$f" "$work/n.tga" --normal-map
+check "normal map is RGB8" grep -q "13x7 RGB8" <("$imgconv" --info "$work/n.tga")
+check "greyscale" "$imgconv" "$fixtures/dds-dxt5-mips.dds" "$work/g.dds" --greyscale --mips
+check "grey dds" grep -q "16x8 L8, 5 levels" <("$imgconv" --info "$work/g.dds")
+
+expect_failure() { # description, expected message part, command...
+  local what=$1 message=$2; shift 2
+  "$@" >"$work/out" 2>&1
+  local rc=$?
+  if [ $rc -eq 0 ] || [ $rc -ge 128 ] || ! grep -q "$message" "$work/out" || [ "$(wc -l <"$work/out")" -ne 1 ]; then
+    echo "FAIL: $what (exit $rc)"; cat "$work/out"; failures=$((failures + 1))
+  fi
+}
+for bad in "$corpus"/fuzz_*/bad-*; do
+  expect_failure "$(basename "$bad") refused" "cannot read" "$imgconv" "$bad" "$work/bad.tga"
+done
+expect_failure "depth 40" "unsupported pixel depth 40" "$imgconv" "$corpus/fuzz_tga/bad-pixel-depth-40.tga" "$work/x.tga"
+expect_failure "missing file" "cannot read $work/none.tga" "$imgconv" "$work/none.tga" "$work/x.tga"
+expect_failure "unknown output kind" "cannot write $work/x.jpg" "$imgconv" "$f" "$work/x.jpg"
+expect_failure "bad resize" "bad size" "$imgconv" "$f" "$work/x.tga" --resize 0x3
+expect_failure "resize too large" "cannot resize" "$imgconv" "$f" "$work/x.tga" --resize 40000x2
+
+[ $failures -eq 0 ] || { echo "imgconv: $failures checks failed"; exit 1; }
