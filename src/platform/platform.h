@@ -66,7 +66,8 @@ enum MessageType {
     MSG_WINDOW_POS_CHANGED, // x, y, width, height: the window rectangle (see below); noSize
     MSG_SIZE,               // width, height: the client size
     MSG_KEY_DOWN,           // key (auto-repeat included)
-    MSG_KEY_UP,             // key; every release arrives here, Alt held or not
+    MSG_KEY_UP,             // key; every release arrives here, Alt held or not, and
+                            // every held key is released when the window loses focus
     MSG_CHAR,               // key: one typed character, a byte (Latin-1)
     MSG_SYS_KEY_DOWN,       // key pressed with Alt held (alt set), or F10 (alt clear)
     MSG_MOUSE_MOVE,         // x, y: client coordinates (may lie outside during mouse look)

@@ -215,6 +215,17 @@ void translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: s.queue.push_back(makeMessage(w, MSG_CLOSE)); break;
         case SDL_WINDOWEVENT_MOVED: pushPositionChanged(w, true); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: pushPositionChanged(w, false); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Releases that happen in another window never reach this one: release every
+            // held key now, so that no camera key stays pressed.
+            for (unsigned key = 0; key < 256; key++) {
+                if (!s.keysHeld[key]) continue;
+                s.keysHeld[key] = false;
+                Message m = makeMessage(w, MSG_KEY_UP);
+                m.key = key;
+                s.queue.push_back(m);
+            }
+            break;
         default: break;
         }
         break;

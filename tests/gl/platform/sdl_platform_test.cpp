@@ -147,6 +147,27 @@ TEST_F(SdlPlatform, ControlStateIsVisibleWhileHeld) {
     destroyWindow(w);
 }
 
+TEST_F(SdlPlatform, LosingFocusReleasesHeldKeys) {
+    Window a = createWindow("Test", "first", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    Window b = createWindow("Test", "second", STYLE_OVERLAPPED, 400, 0, 320, 240);
+    ASSERT_TRUE(focusWindow("first"));
+    ASSERT_TRUE(xdotool("keydown Up"));
+    ASSERT_TRUE(pumpUntil(MSG_KEY_DOWN, 2000));
+    size_t from = received.size();
+    ASSERT_TRUE(focusWindow("second"));
+    pumpUntil(MSG_NONE, 500);
+    bool released = false;
+    for (size_t i = from; i < received.size(); i++)
+        if (received[i].type == MSG_KEY_UP && received[i].key == VK_UP && received[i].window == a)
+            released = true;
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(isKeyDown(VK_UP));
+    xdotool("keyup Up");
+    pumpUntil(MSG_NONE, 200);
+    destroyWindow(b);
+    destroyWindow(a);
+}
+
 TEST_F(SdlPlatform, PixelFormatAndContext) {
     setPixelFormat(PixelFormatRequest{8, 8, 8, 8, 24, 0, 0});
     Window w = createWindow("Test", "gl", STYLE_OVERLAPPED, 0, 0, 64, 48);
