@@ -1,12 +1,15 @@
 // The settings store of the real platform: the settings file, read whole when a key is
 // opened and replaced whole when a key opened for writing is closed. A file that cannot
-// be read, or is implausibly large, counts as no store (the program then uses defaults);
-// a damaged line is kept as text and is not a value.
+// be read, or is implausibly large, counts as no store (the program then uses defaults)
+// and is left alone at exit; a damaged line is kept as text and is not a value.
 #include "platform/native.h"
 #include "platform/platform.h"
 #include "platform/settings_document.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -24,10 +27,15 @@ static SettingsKey* openKey(bool writing) {
         delete key;
         return nullptr;
     }
+    // A settings file reached through a link stays a link: the file it names is replaced.
+    char resolved[PATH_MAX];
+    if (realpath(key->path.c_str(), resolved)) key->path = resolved;
     std::string content;
     if (native::readWholeFile(key->path.c_str(), content, maxSettingsFileSize)) {
         key->document.parse(content.data(), content.size());
-    } else if (!writing) {
+    } else if (!writing || access(key->path.c_str(), F_OK) == 0) {
+        // No store to read; and one that exists but cannot be read is never replaced, so
+        // the lines it holds are not lost.
         delete key;
         return nullptr;
     }

@@ -302,4 +302,48 @@ TEST_F(MainLoop, KeyReleasesReachKeyStateWhateverIsOpen) {
     EXPECT_FALSE(released);
 }
 
+TEST_F(MainLoop, WindowProcedureTable) {
+    auto send = [](MessageType type, int x = 0, int y = 0, unsigned key = 0) {
+        Message m{};
+        m.type = type;
+        m.x = x;
+        m.y = y;
+        m.width = x;
+        m.height = y;
+        m.key = key;
+        windowProcedure(m);
+    };
+    windowCenterX = 400;
+    windowCenterY = 300;
+    send(MSG_MOUSE_MOVE, 12, 34); // not captured: stored, no turn
+    EXPECT_EQ(app->mouseX, 12);
+    EXPECT_EQ(app->mouseY, 34);
+    EXPECT_EQ(app->angles.y, 0.0f);
+
+    send(MSG_LBUTTON_DOWN);
+    EXPECT_EQ(scripted::log(), (std::vector<std::string>{"setCursorPos 400,300", "showCursor 0"}));
+    EXPECT_TRUE(mouseCaptured);
+    EXPECT_TRUE(app->leftButton);
+    send(MSG_LBUTTON_DOWN); // already captured: no second warp or hide
+    EXPECT_EQ(scripted::log().size(), 2u);
+    send(MSG_LBUTTON_UP);
+    send(MSG_RBUTTON_DOWN);
+    EXPECT_FALSE(app->leftButton);
+    EXPECT_TRUE(app->rightButton);
+    send(MSG_RBUTTON_UP);
+    EXPECT_FALSE(app->rightButton);
+
+    send(MSG_SIZE, 640, 360);
+    EXPECT_EQ(clientWidth, 640);
+    EXPECT_EQ(clientHeight, 360);
+    EXPECT_EQ(scripted::log().back(), "setWindowText \"640x360\"");
+
+    send(MSG_KEY_DOWN, 0, 0, 'W');
+    EXPECT_EQ(app->keyState['W'], 1);
+    send(MSG_KEY_UP, 0, 0, 'W');
+    EXPECT_EQ(app->keyState['W'], 0);
+    send(MSG_DESTROY);
+    EXPECT_EQ(scripted::log().back(), "postQuit 0");
+}
+
 } // namespace

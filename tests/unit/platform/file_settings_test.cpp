@@ -97,6 +97,27 @@ TEST_F(FileSettings, DamagedFileReadsAsTextAndSurvivesASave) {
     EXPECT_EQ(readFile(file()), junk + "\"Width\"=dword:00000002\n");
 }
 
+TEST_F(FileSettings, OversizedFileIsNeitherReadNorReplaced) {
+    std::string big(5u << 20, 'x');
+    writeFile(file(), big);
+    EXPECT_EQ(openSettingsForReading(), nullptr);
+    EXPECT_EQ(openSettingsForWriting(), nullptr);
+    EXPECT_EQ(readFile(file()).size(), big.size());
+}
+
+TEST_F(FileSettings, LinkedFileStaysALink) {
+    writeFile(root + "/dotfiles/settings.reg", "\"Width\"=dword:00000001\n");
+    std::system(("mkdir -p '" + root + "/config/Ombrix' && ln -s '" + root +
+                 "/dotfiles/settings.reg' '" + file() + "'").c_str());
+    SettingsKey* key = openSettingsForWriting();
+    ASSERT_NE(key, nullptr);
+    writeSetting(key, "Width", 2);
+    ASSERT_TRUE(closeSettings(key));
+    char target[PATH_CAPACITY] = {};
+    ASSERT_GT(readlink(file().c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(readFile(root + "/dotfiles/settings.reg"), "\"Width\"=dword:00000002\n");
+}
+
 TEST_F(FileSettings, UnwritableLocationFailsTheCommit) {
     writeFile(root + "/blocker", "a file where the folder should be");
     setenv("XDG_CONFIG_HOME", (root + "/blocker").c_str(), 1);
