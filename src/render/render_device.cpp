@@ -195,6 +195,19 @@ void RenderDevice::deleteTexture(TextureHandle texture)
     TextureRecord* record = textureRecord(texture);
     if (!record)
         return;
+    // The cache must not go on believing the texture bound or drawn into: its handle is about
+    // to be handed out again, and a request of the new texture would then be skipped.
+    if (currentRenderTarget == texture)
+        changeToMainTarget();
+    int selected = activeUnit;
+    for (int unit = 0; unit < unitCount; unit++) {
+        if (currentTexture[unit] == texture) {
+            changeActiveUnit(unit);
+            changeTexture(-1);
+        }
+    }
+    changeActiveUnit(selected);
+    record = textureRecord(texture);
     releaseTexture(*record);
     if (!record->isRenderTarget) {
         int faces = record->type == 1 ? 6 : 1;
@@ -278,6 +291,9 @@ void RenderDevice::deleteShader(ShaderHandle shader)
     ShaderRecord* record = shaderRecord(shader);
     if (!record)
         return;
+    if (currentShader == shader)
+        changeShader(-1);
+    record = shaderRecord(shader);
     releaseShader(*record);
     record->program = 0;
 }

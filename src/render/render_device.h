@@ -213,7 +213,9 @@ public:
     // A render target of that size and format, clamped and linearly filtered; -1 on failure
     // (compressed formats, no framebuffer objects). The last argument has no effect.
     TextureHandle newRenderTarget(int width, int height, PixelFormat format, bool mipmapped, bool unused);
-    // Releases one entry; no effect on a free entry or a handle outside the table.
+    // Releases one entry; no effect on a free entry or a handle outside the table. A texture
+    // that is bound is unbound first, and a render target being drawn into hands drawing back
+    // to the window.
     void deleteTexture(TextureHandle texture);
     // The live entry of a handle, or null.
     TextureRecord* textureRecord(TextureHandle texture);
@@ -223,6 +225,7 @@ public:
     // "[Fragment shader]" sections; -1 on failure with the reasons in the error log.
     // `extraDefines` (may be null) goes in front of each stage's text.
     ShaderHandle loadShader(const char* fileName, const char* extraDefines = nullptr);
+    // Releases one entry (the fixed-function pipeline first, if it is the current program).
     void deleteShader(ShaderHandle shader);
     // The live entry of a handle, or null.
     ShaderRecord* shaderRecord(ShaderHandle shader);
