@@ -42,7 +42,7 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
     std::vector<unsigned> batchOfQuad;
     for (unsigned b = 0; b < model.batches.count; b++)
         for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++) batchOfQuad.push_back(b);
-    const vec3 tints[3] = {{0.62f, 0.42f, 0.26f}, {0.75f, 0.58f, 0.40f}, {0.70f, 0.68f, 0.64f}};
+    const vec3 tints[3] = {{0.50f, 0.33f, 0.20f}, {0.66f, 0.48f, 0.31f}, {0.74f, 0.70f, 0.62f}};  // texture averages
     vec3 right = {std::cos(-yaw), 0, -std::sin(-yaw)}, up = {0, 1, 0}, forward = {std::sin(-yaw), 0, std::cos(-yaw)};
     float t = std::tan(0.75f);
     std::vector<uint8_t> pixels(width * height * 3, 0);
@@ -72,11 +72,13 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
                 const uint8_t* p = &baked.rgb[(yy * baked.width + xx) * 3];
                 c += w * vec3{(float)p[0], (float)p[1], (float)p[2]};
             }
+            // As the lighting shader does: the stored light decoded (gamma 1.6) and
+            // scaled by 1.8 over the base colour, then the display's own gamma.
             vec3 tint = tints[batchOfQuad[k] % 3];
             uint8_t* o = &pixels[(y * width + x) * 3];
-            o[0] = (uint8_t)std::min(255.0f, c.x * tint.x * 1.6f);
-            o[1] = (uint8_t)std::min(255.0f, c.y * tint.y * 1.6f);
-            o[2] = (uint8_t)std::min(255.0f, c.z * tint.z * 1.6f);
+            float rgb[3] = {c.x, c.y, c.z}, tone[3] = {tint.x, tint.y, tint.z};
+            for (int ch = 0; ch < 3; ch++)
+                o[ch] = (uint8_t)std::lround(255.0f * std::min(1.0f, tone[ch] * 1.8f * std::pow(rgb[ch] / 255.0f, 1.6f)));
         }
     return stbi_write_png(path, width, height, 3, pixels.data(), width * 3) != 0;
 }

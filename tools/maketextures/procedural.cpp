@@ -91,7 +91,8 @@ void drawWood(const Recipe& r, std::vector<uint8_t>& rgb, bool horizontal) {
             float warp = fbm(along, across, 4, r.count * 2, 3, r.seed + 11 + id % 7);
             float rings = 0.5f + 0.5f * std::sin((across * r.count * 6.0f + warp * 5.0f + unit(id >> 3) * 6.28f) * 3.14159f);
             float streak = fbm(along, across, 2, r.count * 8, 4, r.seed + 23);
-            float g = 1 - r.grain * (0.35f * rings * rings + 0.45f * (streak - 0.5f));
+            float fibre = fbm(along, across, 8, r.size / 2, 2, r.seed + 31 + id % 5);
+            float g = 1 - r.grain * (0.35f * rings * rings + 0.45f * (streak - 0.5f) + 0.35f * (fibre - 0.5f));
             // Joints between boards and at the ends of pieces, a little light on one edge.
             float edgeA = std::min(inBoard, 1 - inBoard) * n / r.count;   // pixels to the side joints
             float edgeB = std::min(inPiece, 1 - inPiece) * n / r.pieces;  // pixels to the end joints
@@ -119,7 +120,9 @@ void drawStone(const Recipe& r, std::vector<uint8_t>& rgb) {
             float u = x / (float)n, v = y / (float)n;
             float mottle = fbm(u, v, 8, 8, 5, r.seed + 5);
             float fine = fbm(u, v, 64, 64, 2, r.seed + 9);
-            float g = tone * (1 - r.grain * (0.5f * (mottle - 0.5f) + 0.25f * (fine - 0.5f)));
+            float pits = fbm(u, v, 128, 128, 1, r.seed + 17);
+            float g = tone * (1 - r.grain * (0.5f * (mottle - 0.5f) + 0.3f * (fine - 0.5f))) *
+                      (pits > 0.86f ? 0.93f : 1.0f);
             float dx = std::min(inBlockX, blockWidth - inBlockX), dy = std::min(inCourseY, courseHeight - inCourseY);
             // Mortar: a rough line whose width wanders with the noise.
             float rough = 1.5f + 2.0f * fbm(u, v, 16, 16, 2, r.seed + 13);
