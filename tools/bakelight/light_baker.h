@@ -36,7 +36,7 @@ struct BakeSettings {
     vec3 ambient = {0.07f, 0.072f, 0.08f};
     float fill = 0.10f;             // strength of the bounced light around each lamp
     float fillDistance = 500;
-    float exposure = 1.0f;
+    float exposure = 0.8f;
     int threads = 0;                // 0: all cores
     bool progress = true;           // progress bar on standard error
 };
