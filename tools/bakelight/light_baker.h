@@ -33,9 +33,9 @@ struct BakeSettings {
     int shadowRays = 16;            // per lamp and texel
     int ambientRays = 48;           // per texel
     float ambientReach = 260;       // length of the occlusion rays
-    vec3 ambient = {0.07f, 0.072f, 0.08f};
+    vec3 ambient = {0.085f, 0.085f, 0.095f};
     float fill = 0.10f;             // strength of the bounced light around each lamp
-    float fillDistance = 500;
+    float fillDistance = 700;
     float exposure = 0.8f;
     int threads = 0;                // 0: all cores
     bool progress = true;           // progress bar on standard error
