@@ -35,6 +35,11 @@ struct WindowRecord {
     WindowStyle style;
     std::string title;
     PixelFormatRequest format; // what the native window was created with
+    // Where the client area was asked to go. A window manager puts its frame there, and
+    // the client lands lower and further right by the decorations; once their size is
+    // known (at the first move), the window is moved once so the client is where asked.
+    bool placing;
+    int placeX, placeY;
 };
 
 struct GLContextRecord {
@@ -190,6 +195,27 @@ void pushPositionChanged(WindowRecord* w, bool noSize) {
     state().queue.push_back(m);
 }
 
+// True when the window was moved to put its client area where it was asked to go.
+bool correctPlacement(WindowRecord* w) {
+    int top, left, bottom, right;
+    if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) return false;
+    w->placing = false;
+    // The title bar stays on the screen: a client area asked for at the very top-left
+    // (as on a first run) goes just below and right of it instead.
+    int targetX = w->placeX, targetY = w->placeY;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(w->sdl), &usable) == 0) {
+        if (targetX < usable.x + left) targetX = usable.x + left;
+        if (targetY < usable.y + top) targetY = usable.y + top;
+    }
+    int x, y;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    if (x == targetX && y == targetY) return false;
+    if (SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return false;
+    SDL_SetWindowPosition(w->sdl, targetX, targetY);
+    return true;
+}
+
 void updateRelativeMode() {
     State& s = state();
     bool wanted = s.cursorCounter < 0 && activeWindow() != nullptr;
@@ -213,7 +239,10 @@ void translate(const SDL_Event& event) {
         if (!w) break;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: s.queue.push_back(makeMessage(w, MSG_CLOSE)); break;
-        case SDL_WINDOWEVENT_MOVED: pushPositionChanged(w, true); break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (w->placing && correctPlacement(w)) break; // the corrected move follows
+            pushPositionChanged(w, true);
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: pushPositionChanged(w, false); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Releases that happen in another window never reach this one: release every
@@ -384,8 +413,9 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
         fprintf(stderr, "SDL could not create the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    WindowRecord* w =
-        new WindowRecord{sdl, SDL_GetWindowID(sdl), found->second, true, style, title, s.format};
+    WindowRecord* w = new WindowRecord{sdl,   SDL_GetWindowID(sdl), found->second, true, style,
+                                       title, s.format,             style == STYLE_OVERLAPPED,
+                                       x,     y};
     s.windows.push_back(w);
     enterFullscreen(w);
     SDL_ShowWindow(sdl);

@@ -4,6 +4,7 @@
 #include "framework/application.h"
 #include "framework/main_loop.h"
 #include "framework/settings.h"
+#include "platform/settings_document.h"
 #include "x_input.h"
 
 #include <GL/gl.h>
@@ -138,8 +139,16 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
                              "Width", "Height", "RefreshRate"})
         EXPECT_NE(settings.find(std::string("\"") + name + "\"=dword:"), std::string::npos)
             << name << " in\n" << settings;
-    EXPECT_NE(settings.find("\"Fullscreen\"=dword:00000000"), std::string::npos);
-    EXPECT_NE(settings.find("\"WindowedRight\"=dword:00000320"), std::string::npos);
+    platform::SettingsDocument stored;
+    stored.parse(settings.data(), settings.size());
+    auto value = [&](const char* name) {
+        const platform::SettingsLine* line = stored.findInteger(name);
+        return line ? line->value : -12345;
+    };
+    EXPECT_EQ(value("Fullscreen"), 0);
+    // The client area's rectangle (a window manager may have moved it off the corner).
+    EXPECT_EQ(value("WindowedRight") - value("WindowedLeft"), 800);
+    EXPECT_EQ(value("WindowedBottom") - value("WindowedTop"), 600);
 }
 
 TEST_F(SdlApplication, ClickStartsMouseLookAndEscapeEndsIt) {
