@@ -427,8 +427,12 @@ void GLAPIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
     record("glClearColor", {F(r), F(g), F(b), F(a)});
 }
 void GLAPIENTRY glClear(GLbitfield mask) { record("glClear", {I(mask)}); }
-void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid*)
+void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
 {
     record("glReadPixels", {I(x), I(y), I(width), I(height), E(format), E(type)});
+    // Tightly packed RGB rows, each byte its row's number counted from the bottom.
+    if (pixels && format == GL_RGB && type == GL_UNSIGNED_BYTE)
+        for (int row = 0; row < height; row++)
+            memset((unsigned char*)pixels + (size_t)row * width * 3, row & 0xFF, (size_t)width * 3);
 }
 } // extern "C"

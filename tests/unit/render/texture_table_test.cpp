@@ -51,6 +51,7 @@ TEST(Textures, FlagsChooseWrappingAndFilters)
             << "flags " << c.flags;
         EXPECT_EQ(device->textures.items[0].mipmapped, c.mipmaps);
         device->releaseAll();
+        device->releaseAll();
         delete device;
     }
 }
@@ -64,6 +65,7 @@ TEST(Textures, UploadsEveryLevelWithTheFormatsOfTheTable)
                          "glTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8, 4, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
     EXPECT_TRUE(contains(recordingGL().calls,
                          "glTexImage2D(GL_TEXTURE_2D, 2, GL_INTENSITY8, 1, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
+    device->releaseAll();
     delete device;
 }
 
@@ -77,6 +79,7 @@ TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed)
     EXPECT_TRUE(contains(withS3tc, "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, 0, 64)"));
     EXPECT_TRUE(contains(withS3tc, "glCompressedTexImage2DARB(GL_TEXTURE_2D, 3, GL_COMPRESSED_RGBA_S3TC_DXT5, 1, 1, 0, 16)"));
     EXPECT_EQ(device->textures.items[0].format, DXT5);
+    device->releaseAll();
     delete device;
 
     // Without it: decompressed to RGBA8, still every level.
@@ -87,6 +90,7 @@ TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed)
     EXPECT_TRUE(contains(recordingGL().calls,
                          "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, data)"));
     EXPECT_EQ(device->textures.items[0].format, RGBA8);
+    device->releaseAll();
     delete device;
 }
 
@@ -100,6 +104,7 @@ TEST(Textures, FormatsWithoutAWorkingUploadAreRefused)
         ASSERT_EQ(collectedErrors().size(), 1u);
         EXPECT_EQ(collectedErrors()[0], std::string("Can't make a texture of pixel format ") + formatName(format));
         EXPECT_EQ(device->textures.count, 0u);
+        device->releaseAll();
         delete device;
     }
 }
@@ -109,6 +114,7 @@ TEST(Textures, AnisotropyIsTheDevicesMaximum)
     GLRenderDevice* device = makeRecordingDevice(1, "GL_EXT_texture_filter_anisotropic");
     device->newTexture(makeImage(2, 2, RGB8), 0);
     EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 8)"));
+    device->releaseAll();
     delete device;
 }
 
@@ -121,6 +127,7 @@ TEST(Textures, CreationDoesNotLeaveTheCacheWrong)
     device->newTexture(makeImage(2, 2, RGB8), 0);
     // The first texture is bound again, so the next request of it may be skipped.
     EXPECT_EQ(recordingGL().calls.back(), "glBindTexture(GL_TEXTURE_2D, 1)");
+    device->releaseAll();
     delete device;
 }
 
@@ -138,6 +145,7 @@ TEST(Textures, FreedSlotsAreReused)
     device->releaseAll();
     for (unsigned i = 0; i < device->textures.count; i++)
         EXPECT_EQ(device->textures.items[i].glTexture, 0u);
+    device->releaseAll();
     delete device;
 }
 
@@ -147,6 +155,7 @@ TEST(Textures, AFileThatCannotBeReadGivesTheErrorLine)
     EXPECT_EQ(device->loadTexture("no/such/file.dds", 0), -1);
     ASSERT_EQ(collectedErrors().size(), 1u);
     EXPECT_EQ(collectedErrors()[0], "Couldn't load \"no/such/file.dds\"");
+    device->releaseAll();
     delete device;
 }
 
@@ -179,6 +188,7 @@ TEST(RenderTargets, AreFramebufferObjectsWithADepthBuffer)
     device->deleteTexture(id);
     EXPECT_EQ(recordingGL().calls, (Calls{"glDeleteFramebuffersEXT(1, 3)", "glDeleteRenderbuffersEXT(1, 2)",
                                           "glDeleteTextures(1, 1)"}));
+    device->releaseAll();
     delete device;
 }
 
@@ -193,12 +203,14 @@ TEST(RenderTargets, MipmapsOnlyWithGeneratedMipmaps)
     clearCalls();
     device->changeToMainTarget();
     EXPECT_TRUE(contains(recordingGL().calls, "glGenerateMipmapEXT(GL_TEXTURE_2D)"));
+    device->releaseAll();
     delete device;
 
     device = makeRecordingDevice(1, "GL_EXT_framebuffer_object");
     id = device->newRenderTarget(64, 64, RGBA8, true, false);
     EXPECT_FALSE(device->textures.items[id].mipmapped);
     EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)"));
+    device->releaseAll();
     delete device;
 }
 
@@ -209,11 +221,13 @@ TEST(RenderTargets, RefusedWithoutFramebufferObjectsOrForCompressedFormats)
     EXPECT_EQ(device->newRenderTarget(64, 64, ATI2, false, false), -1);
     EXPECT_EQ(device->newRenderTarget(0, 64, RGBA8, false, false), -1);
     EXPECT_TRUE(recordingGL().calls.empty());
+    device->releaseAll();
     delete device;
 
     device = makeRecordingDevice(1, "GL_ARB_multitexture");
     EXPECT_EQ(device->newRenderTarget(64, 64, RGBA8, false, false), -1);
     EXPECT_TRUE(collectedErrors().empty());
+    device->releaseAll();
     delete device;
 }
 
