@@ -30,8 +30,8 @@ struct BakeLamp {
 struct BakeSettings {
     std::vector<BakeLamp> lamps;
     float referenceDistance = 300;  // distance at which a lamp gives its `color`
-    int shadowRays = 16;            // per lamp and texel
-    int ambientRays = 48;           // per texel
+    int shadowRays = 24;            // per lamp and texel
+    int ambientRays = 64;           // per texel
     float ambientReach = 260;       // length of the occlusion rays
     vec3 ambient = {0.085f, 0.085f, 0.095f};
     float fill = 0.10f;             // strength of the bounced light around each lamp

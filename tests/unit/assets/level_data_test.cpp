@@ -47,12 +47,16 @@ TEST_F(Level, MeetsTheProgramsLimits) {
 }
 
 TEST_F(Level, IsClosedAndWoundTowardsTheRoomFromTheStartAndTheLamps) {
-    const vec3 points[] = {{-390, -120, 390}, {800, 0, 750}, {-400, 0, 160}};
+    // The start, the two lamps, a niche on each side, both ends of an aisle, the dais
+    // and the apse behind it.
+    const vec3 points[] = {{-390, -120, 390}, {800, 0, 750},   {-400, 0, 160},   {-400, -100, 1010},
+                           {-400, -100, -100}, {-850, -100, 30}, {1700, -100, 880}, {1950, 0, 455},
+                           {2130, 0, 455}};
     std::mt19937 random(11);
     std::normal_distribution<float> normal;
     for (const vec3& from : points) {
         int misses = 0, backFaces = 0;
-        for (int i = 0; i < 3000; i++) {
+        for (int i = 0; i < 2000; i++) {
             vec3 dir = normalize(vec3{normal(random), normal(random), normal(random)});
             vec3 hit;
             void* user = nullptr;
@@ -84,4 +88,13 @@ TEST_F(Level, StartViewHasNearPillarsAndAFarEnd) {
     }
     EXPECT_LT(nearest, 500.0f);
     EXPECT_GT(farthest, 1500.0f);
+}
+
+TEST_F(Level, CameraStartsClearOfTheWalls) {
+    vec3 start = {-390, -120, 390};
+    EXPECT_FALSE(tree.pushSphere(start, 48)) << "the start is within the camera's collision radius of a wall";
+    for (vec3 lamp : {vec3{800, 0, 750}, vec3{-400, 0, 160}}) {
+        // The flare (half-size 50) hangs free.
+        EXPECT_FALSE(tree.pushSphere(lamp, 50)) << lamp.x;
+    }
 }
