@@ -72,17 +72,21 @@ bool GLApplication::createContext()
     PixelFormatRequest defaults;
     initPixelFormatRequest(defaults);
 
-    // The request if it can be met, else the fallback, else the defaults.
-    bool formatSet = platform::setWindowPixelFormat(window, request, nullptr);
-    if (!formatSet)
-        formatSet = platform::setWindowPixelFormat(window, fallbackRequest, nullptr);
-    if (!formatSet)
-        formatSet = platform::setWindowPixelFormat(window, defaults, nullptr);
-    if (!formatSet) {
+    // The request if it can be met, else the fallback, else the defaults. Later windows are
+    // created with the one that worked, so they need no new native window.
+    const PixelFormatRequest* candidates[3] = {&request, &fallbackRequest, &defaults};
+    const PixelFormatRequest* chosen = nullptr;
+    for (const PixelFormatRequest* candidate : candidates) {
+        if (platform::setWindowPixelFormat(window, *candidate, nullptr)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    if (!chosen) {
         addError("The window has no OpenGL pixel format");
         return false;
     }
-    platform::setPixelFormat(request);
+    platform::setPixelFormat(*chosen);
 
     hdc = window;
     hglrc = platform::createGLContext(window);

@@ -51,6 +51,9 @@ std::string writeFile(const char* name, const std::string& text)
     return path;
 }
 
+// Every test ends with the driver having accepted every call.
+#define EXPECT_NO_GL_ERROR() EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR)
+
 // Draws a full-window quad with the texture on unit 0 (fixed function, white colour).
 void drawTextured(TextureHandle texture, float s1 = 1, float t1 = 1)
 {
@@ -148,6 +151,7 @@ TEST(Textures, ADXT5FileUploadsAllItsLevelsCompressedOrDecompressed)
     }
     device->deleteTexture(compressed);
     device->deleteTexture(decompressed);
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST(Textures, AnL8ImageSamplesAsIntensity)
@@ -165,6 +169,7 @@ TEST(Textures, AnL8ImageSamplesAsIntensity)
     EXPECT_TRUE(near(p, 100, 100, 100)) << describe(p);
     EXPECT_NEAR(p.a, 100, 2);
     device->deleteTexture(texture);
+    EXPECT_NO_GL_ERROR();
 }
 
 uint32_t blackThenWhite(int x, int)
@@ -200,6 +205,35 @@ TEST(Textures, ClampFlagsClampAndNoFlagsRepeat)
     }
     device->deleteTexture(clamped);
     device->deleteTexture(repeated);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST(StateCache, EveryCombineModeBlendModeAndDepthFunctionIsAcceptedByTheDriver)
+{
+    // On unit 1: the combiner keeps whatever the last mode configured (COMBINE_KEEP), and the
+    // fixed-function tests draw with unit 0's default one.
+    for (int colour = 0; colour <= 9; colour++)
+        for (int alpha = 0; alpha <= 9; alpha++) {
+            device->changeActiveUnit(1);
+            device->changeTextureCombine(colour, alpha);
+            ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "combine " << colour << ", " << alpha;
+        }
+    const int modes[] = {RenderDevice::BLEND_ADD, RenderDevice::BLEND_SUBTRACT, RenderDevice::BLEND_REVERSE_SUBTRACT,
+                         RenderDevice::BLEND_MIN, RenderDevice::BLEND_MAX};
+    for (int mode : modes) {
+        device->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA, mode);
+        device->apply();
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "blend mode " << mode;
+    }
+    for (int func = RenderDevice::NEVER; func <= RenderDevice::ALWAYS; func++) {
+        device->setDepthFunc(func);
+        device->setMask(func & 1 ? RenderDevice::MASK_COLOR : RenderDevice::MASK_DEPTH);
+        device->apply();
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "depth function " << func;
+    }
+    device->setBlending(RenderDevice::ONE, RenderDevice::ZERO, RenderDevice::BLEND_ADD);
+    device->apply();
+    device->apply();
 }
 
 TEST(RenderTargets, DrawnIntoAndSampledOnTheWindow)
@@ -224,6 +258,7 @@ TEST(RenderTargets, DrawnIntoAndSampledOnTheWindow)
     EXPECT_TRUE(near(readPixel(40, 100), 0, 255, 0)) << describe(readPixel(40, 100));
     EXPECT_TRUE(near(readPixel(160, 100), 255, 0, 0)) << describe(readPixel(160, 100));
     device->deleteTexture(target);
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST(RenderTargets, WhatAViewEnablesDoesNotReachTheWindow)
@@ -255,6 +290,7 @@ TEST(RenderTargets, WhatAViewEnablesDoesNotReachTheWindow)
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_EQ(clear[0], 0.0f);
     device->deleteTexture(target);
+    EXPECT_NO_GL_ERROR();
 }
 
 const char* const samplerShader = R"([Vertex shader]
@@ -325,6 +361,7 @@ TEST(Shaders, SamplersReadTheUnitsInRequestOrder)
     for (TextureHandle t : textures)
         device->deleteTexture(t);
     device->deleteShader(shader);
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST(Shaders, BaseAndLightMapGoToUnitsZeroAndOne)
@@ -362,6 +399,7 @@ TEST(Shaders, BaseAndLightMapGoToUnitsZeroAndOne)
     device->deleteTexture(red);
     device->deleteTexture(green);
     device->deleteShader(shader);
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST(Shaders, ACompileErrorLogsTheStageAndTheDriversMessage)
@@ -380,6 +418,7 @@ TEST(Shaders, ACompileErrorLogsTheStageAndTheDriversMessage)
         EXPECT_STRNE(errorLog.items[i], "Fragment shader error:");
     EXPECT_EQ(device->shaders.count, shadersBefore);
     clearErrors();
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST(Text, DrawTextPlacesEachGlyphAndStartsLinesAtX)
@@ -410,6 +449,7 @@ TEST(Text, DrawTextPlacesEachGlyphAndStartsLinesAtX)
     }
     device->apply();
     device->deleteTexture(fontTexture);
+    EXPECT_NO_GL_ERROR();
 }
 
 // Not an assertion: the picture a person looks at. A checker texture drawn into a render target
@@ -464,6 +504,7 @@ TEST(Picture, TextAndATexturedQuadThroughARenderTarget)
     device->deleteTexture(target);
     device->deleteTexture(checkerTexture);
     device->deleteTexture(glyphTexture);
+    EXPECT_NO_GL_ERROR();
 }
 
 } // namespace
