@@ -40,6 +40,7 @@ struct WindowRecord {
     // known (at the first move), the window is moved once so the client is where asked.
     bool placing;
     int placeX, placeY;
+    int askedWidth, askedHeight;
 };
 
 struct GLContextRecord {
@@ -358,10 +359,17 @@ bool sameFormat(const PixelFormatRequest& a, const PixelFormatRequest& b) {
            a.stencilBits == b.stencilBits && a.samples == b.samples;
 }
 
-// Makes a popup window fullscreen in the switched mode, when one is set.
+// Makes a popup window fullscreen in the switched mode, when one is set. A window smaller
+// than the mode, in a mode that is the desktop's own, needs no switch: it stays a
+// borderless window of its own size, as a popup window over a switched display would be.
+// A mode of another size than the window makes the window take the mode's size.
 void enterFullscreen(WindowRecord* w) {
     State& s = state();
     if (!s.modeSet || w->style != STYLE_POPUP) return;
+    SDL_DisplayMode desktop;
+    bool desktopMode = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == s.mode.w &&
+                       desktop.h == s.mode.h;
+    if (desktopMode && (w->askedWidth != s.mode.w || w->askedHeight != s.mode.h)) return;
     if (SDL_SetWindowDisplayMode(w->sdl, &s.mode) != 0 ||
         SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) != 0)
         fprintf(stderr, "Fullscreen mode failed: %s\n", SDL_GetError());
@@ -415,7 +423,7 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
     }
     WindowRecord* w = new WindowRecord{sdl,   SDL_GetWindowID(sdl), found->second, true, style,
                                        title, s.format,             style == STYLE_OVERLAPPED,
-                                       x,     y};
+                                       x,     y,                    width,         height};
     s.windows.push_back(w);
     enterFullscreen(w);
     SDL_ShowWindow(sdl);

@@ -84,7 +84,7 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
     appInstance = app;
     std::vector<std::string> seen;
     bool f1 = false, keyHeld = false, upReleased = false;
-    int fullscreenWidth = 0;
+    int fullscreenWidth = 0, fullscreenHeight = 0;
     int step = 0;
     Clock::time_point at = Clock::now(), started = Clock::now();
     auto next = [&] {
@@ -108,6 +108,8 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
             next();
         } else if (step == 3 && Fullscreen && since(at) > 300) {
             fullscreenWidth = clientWidth;
+            fullscreenHeight = clientHeight;
+            EXPECT_TRUE(focusWindow("1024x768"));
             EXPECT_TRUE(mouseCaptured);
             EXPECT_FALSE(a.cursorVisible);
             xdotool("key alt+Return");
@@ -131,7 +133,10 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
     EXPECT_TRUE(keyHeld);
     EXPECT_TRUE(upReleased);
     EXPECT_TRUE(f1);
-    EXPECT_GT(fullscreenWidth, 0);
+    // The virtual screen's one mode is 1280 x 1024: the nearest to 1024 x 768, and the
+    // desktop's own, so the window keeps the asked size at (0, 0) without a switch.
+    EXPECT_EQ(fullscreenWidth, 1024);
+    EXPECT_EQ(fullscreenHeight, 768);
 
     std::string settings = readFile(root + "/config/Ombrix/settings.reg");
     for (const char* name : {"MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft",
