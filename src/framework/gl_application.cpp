@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void initPixelFormatRequest(PixelFormatRequest& request)
-{
+void initPixelFormatRequest(PixelFormatRequest& request) {
     request.redBits = 8;
     request.greenBits = 8;
     request.blueBits = 8;
@@ -29,33 +28,26 @@ namespace {
 PixelFormatRequest fallbackRequest;
 bool fallbackFilled = false;
 
-const char* APIENTRY windowSystemExtensionString(HDC)
-{
+const char* APIENTRY windowSystemExtensionString(HDC) {
     return platform::windowSystemExtensions();
 }
 
-int APIENTRY windowSystemSwapInterval(int interval)
-{
+int APIENTRY windowSystemSwapInterval(int interval) {
     return platform::setSwapInterval(interval) ? 1 : 0;
 }
 
 } // namespace
 
-void* glApplicationProcAddress(const char* name)
-{
-    if (strcmp(name, "wglGetExtensionsStringARB") == 0)
-        return (void*)windowSystemExtensionString;
-    if (strcmp(name, "wglSwapIntervalEXT") == 0)
-        return (void*)windowSystemSwapInterval;
+void* glApplicationProcAddress(const char* name) {
+    if (strcmp(name, "wglGetExtensionsStringARB") == 0) return (void*)windowSystemExtensionString;
+    if (strcmp(name, "wglSwapIntervalEXT") == 0) return (void*)windowSystemSwapInterval;
     // Pixel formats are the platform's business (setWindowPixelFormat), and there are no
     // pbuffers: the other window-system functions have no stand-in.
-    if (strncmp(name, "wgl", 3) == 0)
-        return nullptr;
+    if (strncmp(name, "wgl", 3) == 0) return nullptr;
     return platform::getProcAddress(name);
 }
 
-bool GLApplication::createContext()
-{
+bool GLApplication::createContext() {
     setErrorReporter(addError);
     if (!window) {
         addError("There is no window to create the OpenGL context for");
@@ -92,8 +84,7 @@ bool GLApplication::createContext()
     hglrc = platform::createGLContext(window);
     if (!hglrc || !platform::makeCurrent(window, hglrc)) {
         addError("Could not create an OpenGL context for the window");
-        if (hglrc)
-            platform::deleteGLContext(hglrc);
+        if (hglrc) platform::deleteGLContext(hglrc);
         hglrc = nullptr;
         hdc = nullptr;
         return false;
@@ -109,8 +100,7 @@ bool GLApplication::createContext()
     return true;
 }
 
-bool GLApplication::destroyContext()
-{
+bool GLApplication::destroyContext() {
     if (renderDevice) {
         renderDevice->releaseAll();
         delete renderDevice;
@@ -124,28 +114,22 @@ bool GLApplication::destroyContext()
     return true;
 }
 
-void GLApplication::beginFrame()
-{
-}
+void GLApplication::beginFrame() {}
 
-bool GLApplication::drawFrame()
-{
+bool GLApplication::drawFrame() {
     return false;
 }
 
-void GLApplication::endFrame()
-{
+void GLApplication::endFrame() {
     platform::swapBuffers(window);
 }
 
-void GLApplication::onSize(int width, int height)
-{
+void GLApplication::onSize(int width, int height) {
     glViewport(0, 0, width, height);
 }
 
-void GLApplication::drawText(const char* text, float x, float y, float charWidth, float charHeight, float r,
-                             float g, float b)
-{
+void GLApplication::drawText(const char* text, float x, float y, float charWidth, float charHeight,
+                             float r, float g, float b) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -175,10 +159,8 @@ void GLApplication::drawText(const char* text, float x, float y, float charWidth
     glEnd();
 }
 
-bool GLApplication::captureScreen(Image& image)
-{
-    if (clientWidth <= 0 || clientHeight <= 0)
-        return false;
+bool GLApplication::captureScreen(Image& image) {
+    if (clientWidth <= 0 || clientHeight <= 0) return false;
     size_t row = (size_t)clientWidth * 3;
     size_t size = row * (size_t)clientHeight;
     unsigned char* top = (unsigned char*)malloc(size);
@@ -198,12 +180,9 @@ bool GLApplication::captureScreen(Image& image)
     return true;
 }
 
-bool Application::loadFont(const char* fontFile, const char* textureFile)
-{
-    if (!font.load(fontFile))
-        return false;
-    if (!renderDevice)
-        return false;
+bool Application::loadFont(const char* fontFile, const char* textureFile) {
+    if (!font.load(fontFile)) return false;
+    if (!renderDevice) return false;
     fontTexture = renderDevice->loadTexture(textureFile, 0);
     return fontTexture != -1;
 }

@@ -14,7 +14,7 @@
 void initPixelFormatRequest(PixelFormatRequest& request);
 
 class GLApplication : public Application {
-public:
+  public:
     // The window whose drawable the context renders to (as the window system's device
     // context) and the rendering context; valid between createContext and destroyContext.
     platform::Window hdc = nullptr;
@@ -30,8 +30,8 @@ public:
     bool drawFrame() override;
     void endFrame() override;
     void onSize(int width, int height) override;
-    void drawText(const char* text, float x, float y, float charWidth, float charHeight, float r, float g,
-                  float b) override;
+    void drawText(const char* text, float x, float y, float charWidth, float charHeight, float r,
+                  float g, float b) override;
     // The client area's pixels, RGB8, top row first.
     bool captureScreen(Image& image) override;
 };

@@ -7,15 +7,12 @@ namespace {
 ErrorReporter currentReporter = nullptr;
 }
 
-void setErrorReporter(ErrorReporter reporter)
-{
+void setErrorReporter(ErrorReporter reporter) {
     currentReporter = reporter;
 }
 
-void reportError(const char* text)
-{
-    if (!text || !*text)
-        return;
+void reportError(const char* text) {
+    if (!text || !*text) return;
     if (currentReporter)
         currentReporter(text);
     else

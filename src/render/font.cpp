@@ -6,9 +6,9 @@
 
 namespace {
 
-float readFloat(const unsigned char* p)
-{
-    unsigned bits = (unsigned)p[0] | ((unsigned)p[1] << 8) | ((unsigned)p[2] << 16) | ((unsigned)p[3] << 24);
+float readFloat(const unsigned char* p) {
+    unsigned bits =
+        (unsigned)p[0] | ((unsigned)p[1] << 8) | ((unsigned)p[2] << 16) | ((unsigned)p[3] << 24);
     float value;
     memcpy(&value, &bits, sizeof value);
     return value;
@@ -16,10 +16,8 @@ float readFloat(const unsigned char* p)
 
 } // namespace
 
-bool Font::loadFromMemory(const unsigned char* data, size_t size)
-{
-    if (!data || size < FONT_FILE_SIZE)
-        return false;
+bool Font::loadFromMemory(const unsigned char* data, size_t size) {
+    if (!data || size < FONT_FILE_SIZE) return false;
     const unsigned char* p = data + 4;
     for (int i = 0; i < 256; i++, p += 20) {
         glyphs[i].s0 = readFloat(p);
@@ -31,23 +29,18 @@ bool Font::loadFromMemory(const unsigned char* data, size_t size)
     return true;
 }
 
-bool Font::load(const char* fileName)
-{
+bool Font::load(const char* fileName) {
     FILE* file = fopen(fileName, "rb");
-    if (!file)
-        return false;
+    if (!file) return false;
     unsigned char buffer[FONT_FILE_SIZE];
     size_t got = fread(buffer, 1, sizeof buffer, file);
     fclose(file);
     return loadFromMemory(buffer, got);
 }
 
-float Font::textWidth(const char* text, int count) const
-{
-    if (!text)
-        return 0.0f;
-    if (count < 0)
-        count = (int)strlen(text);
+float Font::textWidth(const char* text, int count) const {
+    if (!text) return 0.0f;
+    if (count < 0) count = (int)strlen(text);
     float sum = 0.0f;
     // A count past the end stops at the terminator rather than reading on.
     for (int i = 0; i < count && text[i]; i++)

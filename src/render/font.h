@@ -9,8 +9,8 @@
 #include <cstddef>
 
 struct Glyph {
-    float s0, t0; // texture coordinates of the top-left corner
-    float s1, t1; // and of the bottom-right corner
+    float s0, t0;  // texture coordinates of the top-left corner
+    float s1, t1;  // and of the bottom-right corner
     float advance; // 0 for characters the font does not have
 };
 

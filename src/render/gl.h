@@ -109,20 +109,24 @@ typedef struct DofWindowPbuffer* HPBUFFERARB;
 
 typedef const char*(APIENTRYP PFNWGLGETEXTENSIONSSTRINGARBPROC)(HDC hdc);
 typedef const char*(APIENTRYP PFNWGLGETEXTENSIONSSTRINGEXTPROC)(void);
-typedef HPBUFFERARB(APIENTRYP PFNWGLCREATEPBUFFERARBPROC)(HDC hDC, int iPixelFormat, int iWidth, int iHeight,
-                                                           const int* piAttribList);
+typedef HPBUFFERARB(APIENTRYP PFNWGLCREATEPBUFFERARBPROC)(HDC hDC, int iPixelFormat, int iWidth,
+                                                          int iHeight, const int* piAttribList);
 typedef HDC(APIENTRYP PFNWGLGETPBUFFERDCARBPROC)(HPBUFFERARB hPbuffer);
 typedef int(APIENTRYP PFNWGLRELEASEPBUFFERDCARBPROC)(HPBUFFERARB hPbuffer, HDC hDC);
 typedef int(APIENTRYP PFNWGLDESTROYPBUFFERARBPROC)(HPBUFFERARB hPbuffer);
-typedef int(APIENTRYP PFNWGLQUERYPBUFFERARBPROC)(HPBUFFERARB hPbuffer, int iAttribute, int* piValue);
-typedef int(APIENTRYP PFNWGLGETPIXELFORMATATTRIBIVARBPROC)(HDC hdc, int iPixelFormat, int iLayerPlane,
-                                                            unsigned nAttributes, const int* piAttributes,
-                                                            int* piValues);
-typedef int(APIENTRYP PFNWGLGETPIXELFORMATATTRIBFVARBPROC)(HDC hdc, int iPixelFormat, int iLayerPlane,
-                                                            unsigned nAttributes, const int* piAttributes,
-                                                            float* pfValues);
-typedef int(APIENTRYP PFNWGLCHOOSEPIXELFORMATARBPROC)(HDC hdc, const int* piAttribIList, const float* pfAttribFList,
-                                                       unsigned nMaxFormats, int* piFormats, unsigned* nNumFormats);
+typedef int(APIENTRYP PFNWGLQUERYPBUFFERARBPROC)(HPBUFFERARB hPbuffer, int iAttribute,
+                                                 int* piValue);
+typedef int(APIENTRYP PFNWGLGETPIXELFORMATATTRIBIVARBPROC)(HDC hdc, int iPixelFormat,
+                                                           int iLayerPlane, unsigned nAttributes,
+                                                           const int* piAttributes, int* piValues);
+typedef int(APIENTRYP PFNWGLGETPIXELFORMATATTRIBFVARBPROC)(HDC hdc, int iPixelFormat,
+                                                           int iLayerPlane, unsigned nAttributes,
+                                                           const int* piAttributes,
+                                                           float* pfValues);
+typedef int(APIENTRYP PFNWGLCHOOSEPIXELFORMATARBPROC)(HDC hdc, const int* piAttribIList,
+                                                      const float* pfAttribFList,
+                                                      unsigned nMaxFormats, int* piFormats,
+                                                      unsigned* nNumFormats);
 typedef int(APIENTRYP PFNWGLMAKECONTEXTCURRENTARBPROC)(HDC hDrawDC, HDC hReadDC, HGLRC hglrc);
 typedef HDC(APIENTRYP PFNWGLGETCURRENTREADDCARBPROC)(void);
 typedef int(APIENTRYP PFNWGLBINDTEXIMAGEARBPROC)(HPBUFFERARB hPbuffer, int iBuffer);

@@ -24,29 +24,24 @@ namespace {
 
 } // namespace
 
-bool hasExtension(const char* extensions, const char* name)
-{
-    if (!extensions || !name || !*name)
-        return false;
+bool hasExtension(const char* extensions, const char* name) {
+    if (!extensions || !name || !*name) return false;
     size_t length = strlen(name);
     const char* found = strstr(extensions, name);
     while (found) {
         char after = found[length];
-        if (after == ' ' || after == '\0')
-            return true;
+        if (after == ' ' || after == '\0') return true;
         found = strstr(found + 1, name);
     }
     return false;
 }
 
-void loadExtensions(HDC dc, GLProcAddressFunction getProcAddress)
-{
+void loadExtensions(HDC dc, GLProcAddressFunction getProcAddress) {
     // 1. The window-system extension string, through whichever reader exists.
     const char* wglString = nullptr;
     void* reader = getProcAddress("wglGetExtensionsStringARB");
     bool readerTakesDC = reader != nullptr;
-    if (!reader)
-        reader = getProcAddress("wglGetExtensionsStringEXT");
+    if (!reader) reader = getProcAddress("wglGetExtensionsStringEXT");
     WGLExtensionString = reader != nullptr;
     if (reader) {
         wglGetExtensionsStringARB = reinterpret_cast<PFNWGLGETEXTENSIONSSTRINGARBPROC>(reader);
@@ -62,9 +57,8 @@ void loadExtensions(HDC dc, GLProcAddressFunction getProcAddress)
     // 3-5. Every flag in checking order, each followed by its entry points.
 #define GL_EXTENSION(flag) flag = hasExtension(glString, #flag);
 #define WGL_EXTENSION(flag) flag = hasExtension(wglString, #flag) || hasExtension(glString, #flag);
-#define GL_ENTRY(condition, type, name) \
-    if (condition)                      \
-        name = reinterpret_cast<type>(getProcAddress(#name));
+#define GL_ENTRY(condition, type, name)                                                            \
+    if (condition) name = reinterpret_cast<type>(getProcAddress(#name));
 #include "render/gl_extension_list.h"
 #undef GL_EXTENSION
 #undef WGL_EXTENSION
@@ -72,11 +66,11 @@ void loadExtensions(HDC dc, GLProcAddressFunction getProcAddress)
 
     // Two names share one flag; neither has entry points, so testing the second one last is
     // the same as testing both in place.
-    GL_EXT_texture_edge_clamp = GL_EXT_texture_edge_clamp || hasExtension(glString, "GL_SGIS_texture_edge_clamp");
+    GL_EXT_texture_edge_clamp =
+        GL_EXT_texture_edge_clamp || hasExtension(glString, "GL_SGIS_texture_edge_clamp");
 }
 
-int extensionFlagCount()
-{
+int extensionFlagCount() {
     int count = 1; // WGLExtensionString
 #define GL_EXTENSION(flag) ++count;
 #define WGL_EXTENSION(flag) ++count;
@@ -88,8 +82,7 @@ int extensionFlagCount()
     return count;
 }
 
-int extensionEntryPointCount()
-{
+int extensionEntryPointCount() {
     int count = 1; // the extension-string slot
 #define GL_EXTENSION(flag)
 #define WGL_EXTENSION(flag)

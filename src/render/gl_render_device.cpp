@@ -7,73 +7,100 @@
 #include "render/gl_extensions.h"
 #include "render/shader_file.h"
 
-static_assert(RenderDevice::ZERO == GL_ZERO && RenderDevice::ONE == GL_ONE, "blend factors are GL's");
-static_assert(RenderDevice::SRC_COLOR == GL_SRC_COLOR && RenderDevice::ONE_MINUS_SRC_COLOR == GL_ONE_MINUS_SRC_COLOR,
+static_assert(RenderDevice::ZERO == GL_ZERO && RenderDevice::ONE == GL_ONE,
               "blend factors are GL's");
-static_assert(RenderDevice::DST_COLOR == GL_DST_COLOR && RenderDevice::ONE_MINUS_DST_COLOR == GL_ONE_MINUS_DST_COLOR,
+static_assert(RenderDevice::SRC_COLOR == GL_SRC_COLOR &&
+                  RenderDevice::ONE_MINUS_SRC_COLOR == GL_ONE_MINUS_SRC_COLOR,
               "blend factors are GL's");
-static_assert(RenderDevice::SRC_ALPHA == GL_SRC_ALPHA && RenderDevice::ONE_MINUS_SRC_ALPHA == GL_ONE_MINUS_SRC_ALPHA,
+static_assert(RenderDevice::DST_COLOR == GL_DST_COLOR &&
+                  RenderDevice::ONE_MINUS_DST_COLOR == GL_ONE_MINUS_DST_COLOR,
               "blend factors are GL's");
-static_assert(RenderDevice::DST_ALPHA == GL_DST_ALPHA && RenderDevice::ONE_MINUS_DST_ALPHA == GL_ONE_MINUS_DST_ALPHA,
+static_assert(RenderDevice::SRC_ALPHA == GL_SRC_ALPHA &&
+                  RenderDevice::ONE_MINUS_SRC_ALPHA == GL_ONE_MINUS_SRC_ALPHA,
+              "blend factors are GL's");
+static_assert(RenderDevice::DST_ALPHA == GL_DST_ALPHA &&
+                  RenderDevice::ONE_MINUS_DST_ALPHA == GL_ONE_MINUS_DST_ALPHA,
               "blend factors are GL's");
 static_assert(RenderDevice::SRC_ALPHA_SATURATE == GL_SRC_ALPHA_SATURATE, "blend factors are GL's");
-static_assert(RenderDevice::BLEND_ADD == GL_FUNC_ADD && RenderDevice::BLEND_SUBTRACT == GL_FUNC_SUBTRACT &&
+static_assert(RenderDevice::BLEND_ADD == GL_FUNC_ADD &&
+                  RenderDevice::BLEND_SUBTRACT == GL_FUNC_SUBTRACT &&
                   RenderDevice::BLEND_REVERSE_SUBTRACT == GL_FUNC_REVERSE_SUBTRACT &&
                   RenderDevice::BLEND_MIN == GL_MIN && RenderDevice::BLEND_MAX == GL_MAX,
               "blend modes are GL's");
-static_assert(RenderDevice::NEVER == GL_NEVER && RenderDevice::LESS == GL_LESS && RenderDevice::EQUAL == GL_EQUAL &&
-                  RenderDevice::LEQUAL == GL_LEQUAL && RenderDevice::GREATER == GL_GREATER &&
-                  RenderDevice::NOTEQUAL == GL_NOTEQUAL && RenderDevice::GEQUAL == GL_GEQUAL &&
-                  RenderDevice::ALWAYS == GL_ALWAYS,
+static_assert(RenderDevice::NEVER == GL_NEVER && RenderDevice::LESS == GL_LESS &&
+                  RenderDevice::EQUAL == GL_EQUAL && RenderDevice::LEQUAL == GL_LEQUAL &&
+                  RenderDevice::GREATER == GL_GREATER && RenderDevice::NOTEQUAL == GL_NOTEQUAL &&
+                  RenderDevice::GEQUAL == GL_GEQUAL && RenderDevice::ALWAYS == GL_ALWAYS,
               "depth functions are GL's");
 
-GLenum textureInternalFormat(int format)
-{
+GLenum textureInternalFormat(int format) {
     switch (format) {
-    case L8: return GL_INTENSITY8;
-    case LA8: return GL_LUMINANCE_ALPHA;
-    case RGB8: return GL_RGB8;
-    case RGBA8: return GL_RGBA8;
-    case L16: return GL_INTENSITY16;
-    case RGB16: return GL_RGB16;
-    case RGBA16: return GL_RGBA16;
-    case L16F: return GL_INTENSITY_FLOAT16_ATI;
-    case RGB16F: return GL_RGB_FLOAT16_ATI;
-    case RGBA16F: return GL_RGBA_FLOAT16_ATI;
-    case L32F: return GL_INTENSITY_FLOAT32_ATI;
-    case RGB32F: return GL_RGB_FLOAT32_ATI;
-    case RGBA32F: return GL_RGBA_FLOAT32_ATI;
-    case DXT1: return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
-    case DXT3: return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
-    case DXT5: return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-    case ATI2: return GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI;
-    default: return 0; // FormatNone, LA16, LA16F, LA32F, RGB565, OneChannel16, OneChannel24
+    case L8:
+        return GL_INTENSITY8;
+    case LA8:
+        return GL_LUMINANCE_ALPHA;
+    case RGB8:
+        return GL_RGB8;
+    case RGBA8:
+        return GL_RGBA8;
+    case L16:
+        return GL_INTENSITY16;
+    case RGB16:
+        return GL_RGB16;
+    case RGBA16:
+        return GL_RGBA16;
+    case L16F:
+        return GL_INTENSITY_FLOAT16_ATI;
+    case RGB16F:
+        return GL_RGB_FLOAT16_ATI;
+    case RGBA16F:
+        return GL_RGBA_FLOAT16_ATI;
+    case L32F:
+        return GL_INTENSITY_FLOAT32_ATI;
+    case RGB32F:
+        return GL_RGB_FLOAT32_ATI;
+    case RGBA32F:
+        return GL_RGBA_FLOAT32_ATI;
+    case DXT1:
+        return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    case DXT3:
+        return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+    case DXT5:
+        return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    case ATI2:
+        return GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI;
+    default:
+        return 0; // FormatNone, LA16, LA16F, LA32F, RGB565, OneChannel16, OneChannel24
     }
 }
 
-GLenum textureTarget(int type)
-{
+GLenum textureTarget(int type) {
     switch (type) {
-    case 1: return GL_TEXTURE_CUBE_MAP_ARB;
-    case 2: return GL_TEXTURE_3D_EXT;
-    default: return GL_TEXTURE_2D;
+    case 1:
+        return GL_TEXTURE_CUBE_MAP_ARB;
+    case 2:
+        return GL_TEXTURE_3D_EXT;
+    default:
+        return GL_TEXTURE_2D;
     }
 }
 
 namespace {
 
-GLenum pixelDataFormat(int format)
-{
+GLenum pixelDataFormat(int format) {
     switch (channelCount(format)) {
-    case 1: return GL_LUMINANCE;
-    case 2: return GL_LUMINANCE_ALPHA;
-    case 3: return GL_RGB;
-    default: return GL_RGBA;
+    case 1:
+        return GL_LUMINANCE;
+    case 2:
+        return GL_LUMINANCE_ALPHA;
+    case 3:
+        return GL_RGB;
+    default:
+        return GL_RGBA;
     }
 }
 
-void reportFormatError(const char* what, int format)
-{
+void reportFormatError(const char* what, int format) {
     String line(what);
     line.append(formatName(format));
     reportError(line.data);
@@ -81,8 +108,7 @@ void reportFormatError(const char* what, int format)
 
 } // namespace
 
-GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc)
-{
+GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
     rgbOrder = true;
     unitCount = 1;
     if (GL_ARB_multitexture) {
@@ -102,8 +128,7 @@ GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc)
 
 GLRenderDevice::~GLRenderDevice() = default;
 
-void GLRenderDevice::setInitialState()
-{
+void GLRenderDevice::setInitialState() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -113,42 +138,31 @@ void GLRenderDevice::setInitialState()
 
 // ---- State cache ---------------------------------------------------------------------------
 
-void GLRenderDevice::changeShader(ShaderHandle shader)
-{
-    if (shader == currentShader)
-        return;
+void GLRenderDevice::changeShader(ShaderHandle shader) {
+    if (shader == currentShader) return;
     ShaderRecord* record = shaderRecord(shader);
-    if (!record)
-        shader = -1; // an invalid handle means the fixed-function pipeline
-    if (shader == currentShader)
-        return;
-    if (glUseProgramObjectARB)
-        glUseProgramObjectARB(record ? record->program : 0);
+    if (!record) shader = -1; // an invalid handle means the fixed-function pipeline
+    if (shader == currentShader) return;
+    if (glUseProgramObjectARB) glUseProgramObjectARB(record ? record->program : 0);
     currentShader = shader;
 }
 
-void GLRenderDevice::changeActiveUnit(int unit)
-{
-    if (unit == activeUnit)
-        return;
+void GLRenderDevice::changeActiveUnit(int unit) {
+    if (unit == activeUnit) return;
     activeUnit = unit;
-    if (glActiveTextureARB)
-        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    if (glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB + unit);
 }
 
-void GLRenderDevice::changeTexture(TextureHandle texture)
-{
+void GLRenderDevice::changeTexture(TextureHandle texture) {
     TextureHandle current = currentTexture[activeUnit];
-    if (texture == current)
-        return;
+    if (texture == current) return;
     TextureRecord* next = textureRecord(texture);
-    if (!next)
-        texture = -1; // an invalid handle binds nothing
-    if (texture == current)
-        return;
+    if (!next) texture = -1; // an invalid handle binds nothing
+    if (texture == current) return;
     // The recorded texture's type is still in its entry even if the entry was freed since.
-    GLenum currentTarget =
-        (current >= 0 && (unsigned)current < textures.count) ? textureTarget(textures.items[current].type) : GL_TEXTURE_2D;
+    GLenum currentTarget = (current >= 0 && (unsigned)current < textures.count)
+                               ? textureTarget(textures.items[current].type)
+                               : GL_TEXTURE_2D;
     if (!next) {
         glDisable(currentTarget);
     } else {
@@ -164,8 +178,7 @@ void GLRenderDevice::changeTexture(TextureHandle texture)
     currentTexture[activeUnit] = texture;
 }
 
-void GLRenderDevice::configureCombiner(bool alpha, int mode)
-{
+void GLRenderDevice::configureCombiner(bool alpha, int mode) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA_ARB : GL_COMBINE_RGB_ARB;
     const GLenum source[3] = {alpha ? (GLenum)GL_SOURCE0_ALPHA_ARB : (GLenum)GL_SOURCE0_RGB_ARB,
                               alpha ? (GLenum)GL_SOURCE1_ALPHA_ARB : (GLenum)GL_SOURCE1_RGB_ARB,
@@ -180,33 +193,66 @@ void GLRenderDevice::configureCombiner(bool alpha, int mode)
     GLint operands[3] = {op, op, op};
     int used = 0;
     switch (mode) {
-    case COMBINE_MODULATE: function = GL_MODULATE; sources[0] = GL_PREVIOUS_ARB; sources[1] = GL_TEXTURE; used = 2; break;
+    case COMBINE_MODULATE:
+        function = GL_MODULATE;
+        sources[0] = GL_PREVIOUS_ARB;
+        sources[1] = GL_TEXTURE;
+        used = 2;
+        break;
     case COMBINE_DOT3:
         if (alpha) return;
-        function = GL_DOT3_RGBA_ARB; sources[0] = GL_PREVIOUS_ARB; sources[1] = GL_TEXTURE; used = 2;
+        function = GL_DOT3_RGBA_ARB;
+        sources[0] = GL_PREVIOUS_ARB;
+        sources[1] = GL_TEXTURE;
+        used = 2;
         break;
     case COMBINE_DOT3_NEXT:
         if (alpha) return;
-        function = GL_DOT3_RGBA_ARB; sources[0] = GL_TEXTURE0_ARB + activeUnit; sources[1] = GL_TEXTURE0_ARB + activeUnit + 1;
+        function = GL_DOT3_RGBA_ARB;
+        sources[0] = GL_TEXTURE0_ARB + activeUnit;
+        sources[1] = GL_TEXTURE0_ARB + activeUnit + 1;
         used = 2;
         break;
-    case COMBINE_ADD: function = GL_ADD; sources[0] = GL_PREVIOUS_ARB; sources[1] = GL_TEXTURE; used = 2; break;
-    case COMBINE_REPLACE: function = GL_REPLACE; sources[0] = GL_TEXTURE; used = 1; break;
-    case COMBINE_REPLACE_PREVIOUS: function = GL_REPLACE; sources[0] = GL_PREVIOUS_ARB; used = 1; break;
+    case COMBINE_ADD:
+        function = GL_ADD;
+        sources[0] = GL_PREVIOUS_ARB;
+        sources[1] = GL_TEXTURE;
+        used = 2;
+        break;
+    case COMBINE_REPLACE:
+        function = GL_REPLACE;
+        sources[0] = GL_TEXTURE;
+        used = 1;
+        break;
+    case COMBINE_REPLACE_PREVIOUS:
+        function = GL_REPLACE;
+        sources[0] = GL_PREVIOUS_ARB;
+        used = 1;
+        break;
     case COMBINE_LERP_PRIMARY:
-        function = GL_INTERPOLATE_ARB; sources[0] = GL_TEXTURE; sources[1] = GL_PREVIOUS_ARB; sources[2] = GL_PRIMARY_COLOR_ARB;
+        function = GL_INTERPOLATE_ARB;
+        sources[0] = GL_TEXTURE;
+        sources[1] = GL_PREVIOUS_ARB;
+        sources[2] = GL_PRIMARY_COLOR_ARB;
         used = 3;
         break;
     case COMBINE_LERP_TEXTURE:
-        function = GL_INTERPOLATE_ARB; sources[0] = GL_PRIMARY_COLOR_ARB; sources[1] = GL_PREVIOUS_ARB; sources[2] = GL_TEXTURE;
+        function = GL_INTERPOLATE_ARB;
+        sources[0] = GL_PRIMARY_COLOR_ARB;
+        sources[1] = GL_PREVIOUS_ARB;
+        sources[2] = GL_TEXTURE;
         used = 3;
         break;
     case COMBINE_LERP_TEXTURE_ALPHA:
-        function = GL_INTERPOLATE_ARB; sources[0] = GL_PREVIOUS_ARB; sources[1] = GL_TEXTURE; sources[2] = GL_TEXTURE;
+        function = GL_INTERPOLATE_ARB;
+        sources[0] = GL_PREVIOUS_ARB;
+        sources[1] = GL_TEXTURE;
+        sources[2] = GL_TEXTURE;
         operands[2] = GL_SRC_ALPHA;
         used = 3;
         break;
-    default: return; // COMBINE_KEEP and unknown modes configure nothing
+    default:
+        return; // COMBINE_KEEP and unknown modes configure nothing
     }
     glTexEnvi(GL_TEXTURE_ENV, combine, function);
     for (int i = 0; i < used; i++) {
@@ -215,29 +261,26 @@ void GLRenderDevice::configureCombiner(bool alpha, int mode)
     }
 }
 
-void GLRenderDevice::changeTextureCombine(int colorMode, int alphaMode)
-{
+void GLRenderDevice::changeTextureCombine(int colorMode, int alphaMode) {
     int& currentColor = currentColorCombine[activeUnit];
     int& currentAlpha = currentAlphaCombine[activeUnit];
-    if (colorMode == currentColor && alphaMode == currentAlpha)
-        return;
-    if (colorMode == alphaMode &&
-        (colorMode == COMBINE_MODULATE || colorMode == COMBINE_ADD || colorMode == COMBINE_REPLACE)) {
-        GLint envMode = colorMode == COMBINE_MODULATE ? GL_MODULATE : colorMode == COMBINE_ADD ? GL_ADD : GL_REPLACE;
+    if (colorMode == currentColor && alphaMode == currentAlpha) return;
+    if (colorMode == alphaMode && (colorMode == COMBINE_MODULATE || colorMode == COMBINE_ADD ||
+                                   colorMode == COMBINE_REPLACE)) {
+        GLint envMode = colorMode == COMBINE_MODULATE ? GL_MODULATE
+                        : colorMode == COMBINE_ADD    ? GL_ADD
+                                                      : GL_REPLACE;
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
     } else {
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-        if (colorMode != currentColor)
-            configureCombiner(false, colorMode);
-        if (alphaMode != currentAlpha)
-            configureCombiner(true, alphaMode);
+        if (colorMode != currentColor) configureCombiner(false, colorMode);
+        if (alphaMode != currentAlpha) configureCombiner(true, alphaMode);
     }
     currentColor = colorMode;
     currentAlpha = alphaMode;
 }
 
-void GLRenderDevice::changeBlending(int srcFactor, int dstFactor, int mode)
-{
+void GLRenderDevice::changeBlending(int srcFactor, int dstFactor, int mode) {
     if (srcFactor == -1) {
         if (currentSrcFactor != -1) {
             glDisable(GL_BLEND);
@@ -245,8 +288,7 @@ void GLRenderDevice::changeBlending(int srcFactor, int dstFactor, int mode)
         }
         return;
     }
-    if (currentSrcFactor == -1)
-        glEnable(GL_BLEND);
+    if (currentSrcFactor == -1) glEnable(GL_BLEND);
     if (srcFactor != currentSrcFactor || dstFactor != currentDstFactor) {
         currentSrcFactor = srcFactor;
         currentDstFactor = dstFactor;
@@ -255,41 +297,33 @@ void GLRenderDevice::changeBlending(int srcFactor, int dstFactor, int mode)
     if (mode != currentBlendMode) {
         currentBlendMode = mode;
         // Without blend_minmax or blend_subtract the equation stays GL's default, addition.
-        if (glBlendEquationEXT)
-            glBlendEquationEXT(mode);
+        if (glBlendEquationEXT) glBlendEquationEXT(mode);
     }
 }
 
-void GLRenderDevice::changeDepthFunc(int func)
-{
-    if (func == currentDepthFunc)
-        return;
+void GLRenderDevice::changeDepthFunc(int func) {
+    if (func == currentDepthFunc) return;
     if (func == -1) {
         glDisable(GL_DEPTH_TEST);
     } else {
-        if (currentDepthFunc == -1)
-            glEnable(GL_DEPTH_TEST);
+        if (currentDepthFunc == -1) glEnable(GL_DEPTH_TEST);
         glDepthFunc(func);
     }
     currentDepthFunc = func;
 }
 
-void GLRenderDevice::changeMask(int mask)
-{
-    if (mask == currentMask)
-        return;
-    if ((mask ^ currentMask) & MASK_DEPTH)
-        glDepthMask((mask & MASK_DEPTH) ? GL_TRUE : GL_FALSE);
+void GLRenderDevice::changeMask(int mask) {
+    if (mask == currentMask) return;
+    if ((mask ^ currentMask) & MASK_DEPTH) glDepthMask((mask & MASK_DEPTH) ? GL_TRUE : GL_FALSE);
     if ((mask ^ currentMask) & MASK_COLOR)
-        glColorMask((mask & MASK_RED) ? GL_TRUE : GL_FALSE, (mask & MASK_GREEN) ? GL_TRUE : GL_FALSE,
-                    (mask & MASK_BLUE) ? GL_TRUE : GL_FALSE, (mask & MASK_ALPHA) ? GL_TRUE : GL_FALSE);
+        glColorMask(
+            (mask & MASK_RED) ? GL_TRUE : GL_FALSE, (mask & MASK_GREEN) ? GL_TRUE : GL_FALSE,
+            (mask & MASK_BLUE) ? GL_TRUE : GL_FALSE, (mask & MASK_ALPHA) ? GL_TRUE : GL_FALSE);
     currentMask = mask;
 }
 
-void GLRenderDevice::changeRenderTarget(TextureHandle target, int, int)
-{
-    if (target == currentRenderTarget)
-        return;
+void GLRenderDevice::changeRenderTarget(TextureHandle target, int, int) {
+    if (target == currentRenderTarget) return;
     TextureRecord* next = nullptr;
     if (target != -1) {
         next = textureRecord(target);
@@ -322,8 +356,7 @@ void GLRenderDevice::changeRenderTarget(TextureHandle target, int, int)
         glPopAttrib();
         // The restored unit selection is the one of the push; the cache's is the one the last
         // apply left, which is where the next walk continues from.
-        if (unitCount > 1 && glActiveTextureARB)
-            glActiveTextureARB(GL_TEXTURE0_ARB + activeUnit);
+        if (unitCount > 1 && glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB + activeUnit);
     } else {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, next->framebuffer);
         glViewport(0, 0, next->width, next->height);
@@ -331,49 +364,43 @@ void GLRenderDevice::changeRenderTarget(TextureHandle target, int, int)
     currentRenderTarget = target;
 }
 
-void GLRenderDevice::changeToMainTarget()
-{
+void GLRenderDevice::changeToMainTarget() {
     changeRenderTarget(-1, -1, 0);
 }
 
-void GLRenderDevice::unbindAllTextures()
-{
+void GLRenderDevice::unbindAllTextures() {
     for (int unit = 0; unit < unitCount; unit++) {
         changeActiveUnit(unit);
         glBindTexture(GL_TEXTURE_1D, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
-        if (GL_EXT_texture3D)
-            glBindTexture(GL_TEXTURE_3D_EXT, 0);
-        if (GL_ARB_texture_cube_map)
-            glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+        if (GL_EXT_texture3D) glBindTexture(GL_TEXTURE_3D_EXT, 0);
+        if (GL_ARB_texture_cube_map) glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
     }
 }
 
-void GLRenderDevice::setSwapInterval(unsigned char interval)
-{
-    if (WGL_EXT_swap_control && wglSwapIntervalEXT)
-        wglSwapIntervalEXT(interval);
+void GLRenderDevice::setSwapInterval(unsigned char interval) {
+    if (WGL_EXT_swap_control && wglSwapIntervalEXT) wglSwapIntervalEXT(interval);
 }
 
 // ---- Textures ------------------------------------------------------------------------------
 
-bool GLRenderDevice::createTexture(TextureRecord& record)
-{
-    if (record.type != 0 && record.type != 1)
-        return false;
+bool GLRenderDevice::createTexture(TextureRecord& record) {
+    if (record.type != 0 && record.type != 1) return false;
     int faces = record.type == 1 ? 6 : 1;
     for (int i = 0; i < faces; i++)
-        if (!record.images[i])
-            return false;
+        if (!record.images[i]) return false;
 
     // Decompress first where the driver cannot take the blocks, so that the format check below
     // sees what will be uploaded.
-    bool s3tc = GL_ARB_texture_compression && GL_EXT_texture_compression_s3tc && glCompressedTexImage2DARB;
-    bool threeDc = GL_ARB_texture_compression && GL_ATI_texture_compression_3dc && glCompressedTexImage2DARB;
+    bool s3tc =
+        GL_ARB_texture_compression && GL_EXT_texture_compression_s3tc && glCompressedTexImage2DARB;
+    bool threeDc =
+        GL_ARB_texture_compression && GL_ATI_texture_compression_3dc && glCompressedTexImage2DARB;
     for (int i = 0; i < faces; i++) {
         Image* image = record.images[i];
         int format = image->format;
-        if (((format == DXT1 || format == DXT3 || format == DXT5) && !s3tc) || (format == ATI2 && !threeDc))
+        if (((format == DXT1 || format == DXT3 || format == DXT5) && !s3tc) ||
+            (format == ATI2 && !threeDc))
             image->decompress(true);
         // Only the 8-bit and the compressed formats have a working upload: the others would be
         // handed over as bytes and come out as garbage.
@@ -397,28 +424,32 @@ bool GLRenderDevice::createTexture(TextureRecord& record)
         glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, record.nearestFilter ? GL_NEAREST : GL_LINEAR);
-    GLint minFilter = record.images[0]->mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : record.nearestFilter ? GL_NEAREST : GL_LINEAR;
+    GLint minFilter = record.images[0]->mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR
+                      : record.nearestFilter         ? GL_NEAREST
+                                                     : GL_LINEAR;
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
 
     for (int i = 0; i < faces; i++) {
         Image* image = record.images[i];
-        GLenum uploadTarget = record.type == 0 ? (GLenum)GL_TEXTURE_2D : (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i);
+        GLenum uploadTarget = record.type == 0 ? (GLenum)GL_TEXTURE_2D
+                                               : (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i);
         GLenum internalFormat = textureInternalFormat(image->format);
         for (int level = 0; image->levelPointer(level); level++) {
             const unsigned char* data = image->levelPointer(level);
             if (image->format > RGBA32F)
-                glCompressedTexImage2DARB(uploadTarget, level, internalFormat, image->levelWidth(level),
-                                          image->levelHeight(level), 0, image->byteSize(level, 1), data);
+                glCompressedTexImage2DARB(uploadTarget, level, internalFormat,
+                                          image->levelWidth(level), image->levelHeight(level), 0,
+                                          image->byteSize(level, 1), data);
             else
-                glTexImage2D(uploadTarget, level, internalFormat, image->levelWidth(level), image->levelHeight(level), 0,
-                             pixelDataFormat(image->format), GL_UNSIGNED_BYTE, data);
+                glTexImage2D(uploadTarget, level, internalFormat, image->levelWidth(level),
+                             image->levelHeight(level), 0, pixelDataFormat(image->format),
+                             GL_UNSIGNED_BYTE, data);
         }
     }
     return true;
 }
 
-void GLRenderDevice::applyAnisotropy(TextureHandle texture, bool)
-{
+void GLRenderDevice::applyAnisotropy(TextureHandle texture, bool) {
     TextureRecord* record = textureRecord(texture);
     if (GL_EXT_texture_filter_anisotropic && record && record->type == 0) {
         glBindTexture(GL_TEXTURE_2D, record->glTexture);
@@ -427,27 +458,22 @@ void GLRenderDevice::applyAnisotropy(TextureHandle texture, bool)
     restoreBinding();
 }
 
-void GLRenderDevice::restoreBinding()
-{
+void GLRenderDevice::restoreBinding() {
     // Creating a texture binds it on the active unit behind the cache's back; put back what
     // the cache says is bound there, so that the next request of it is not skipped wrongly.
     TextureRecord* bound = textureRecord(currentTexture[activeUnit]);
-    if (bound)
-        glBindTexture(textureTarget(bound->type), bound->glTexture);
+    if (bound) glBindTexture(textureTarget(bound->type), bound->glTexture);
 }
 
-bool GLRenderDevice::createRenderTarget(TextureRecord& record)
-{
+bool GLRenderDevice::createRenderTarget(TextureRecord& record) {
     int format = record.format;
-    if (format == DXT1 || format == DXT3 || format == DXT5 || format == ATI2)
+    if (format == DXT1 || format == DXT3 || format == DXT5 || format == ATI2) return false;
+    if (!GL_EXT_framebuffer_object || !glGenFramebuffersEXT || !glBindFramebufferEXT ||
+        !glFramebufferTexture2DEXT || !glGenRenderbuffersEXT || !glBindRenderbufferEXT ||
+        !glRenderbufferStorageEXT || !glFramebufferRenderbufferEXT ||
+        !glCheckFramebufferStatusEXT || !glDeleteFramebuffersEXT || !glDeleteRenderbuffersEXT)
         return false;
-    if (!GL_EXT_framebuffer_object || !glGenFramebuffersEXT || !glBindFramebufferEXT || !glFramebufferTexture2DEXT ||
-        !glGenRenderbuffersEXT || !glBindRenderbufferEXT || !glRenderbufferStorageEXT ||
-        !glFramebufferRenderbufferEXT || !glCheckFramebufferStatusEXT || !glDeleteFramebuffersEXT ||
-        !glDeleteRenderbuffersEXT)
-        return false;
-    if (record.width <= 0 || record.height <= 0)
-        return false;
+    if (record.width <= 0 || record.height <= 0) return false;
     // The target's image is always sampled as RGBA; the format says how many bits and of which
     // kind each channel has.
     GLenum internalFormat;
@@ -468,23 +494,27 @@ bool GLRenderDevice::createRenderTarget(TextureRecord& record)
     glBindTexture(GL_TEXTURE_2D, record.glTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, record.nearestFilter ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    record.nearestFilter ? GL_NEAREST : GL_LINEAR);
     GLint minFilter = record.nearestFilter ? (mip ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST)
                                            : (mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, record.width, record.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    if (mip)
-        glGenerateMipmapEXT(GL_TEXTURE_2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, record.width, record.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    if (mip) glGenerateMipmapEXT(GL_TEXTURE_2D);
 
     glGenRenderbuffersEXT(1, &record.depthBuffer);
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, record.depthBuffer);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, record.width, record.height);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, record.width,
+                             record.height);
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 
     glGenFramebuffersEXT(1, &record.framebuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record.framebuffer);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, record.glTexture, 0);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, record.depthBuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                              record.glTexture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 record.depthBuffer);
     GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     // Whatever is being drawn into stays the destination.
     TextureRecord* current = textureRecord(currentRenderTarget);
@@ -500,8 +530,7 @@ bool GLRenderDevice::createRenderTarget(TextureRecord& record)
     return true;
 }
 
-void GLRenderDevice::releaseTexture(TextureRecord& record)
-{
+void GLRenderDevice::releaseTexture(TextureRecord& record) {
     if (record.isRenderTarget) {
         if (record.framebuffer && glDeleteFramebuffersEXT)
             glDeleteFramebuffersEXT(1, &record.framebuffer);
@@ -518,15 +547,13 @@ void GLRenderDevice::releaseTexture(TextureRecord& record)
 namespace {
 
 // Compiles one stage; adds the failure message and then the driver's log to the error log.
-bool compileStage(GLhandleARB shader, const char* text, const char* failureMessage)
-{
+bool compileStage(GLhandleARB shader, const char* text, const char* failureMessage) {
     const GLcharARB* strings[2] = {SHADER_PRELUDE, text ? text : ""};
     glShaderSourceARB(shader, 2, strings, nullptr);
     glCompileShaderARB(shader);
     GLint compiled = 0;
     glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
-    if (!compiled)
-        reportError(failureMessage);
+    if (!compiled) reportError(failureMessage);
     static GLcharARB log[4096];
     log[0] = '\0';
     GLsizei length = 0;
@@ -538,23 +565,22 @@ bool compileStage(GLhandleARB shader, const char* text, const char* failureMessa
 
 } // namespace
 
-bool GLRenderDevice::createShader(ShaderRecord& record, const char* vertexText, const char* fragmentText)
-{
-    if (!GL_ARB_shader_objects || !glCreateProgramObjectARB || !glCreateShaderObjectARB || !glShaderSourceARB ||
-        !glCompileShaderARB || !glGetObjectParameterivARB || !glGetInfoLogARB || !glAttachObjectARB ||
-        !glLinkProgramARB || !glDeleteObjectARB) {
+bool GLRenderDevice::createShader(ShaderRecord& record, const char* vertexText,
+                                  const char* fragmentText) {
+    if (!GL_ARB_shader_objects || !glCreateProgramObjectARB || !glCreateShaderObjectARB ||
+        !glShaderSourceARB || !glCompileShaderARB || !glGetObjectParameterivARB ||
+        !glGetInfoLogARB || !glAttachObjectARB || !glLinkProgramARB || !glDeleteObjectARB) {
         reportError("This OpenGL driver has no GLSL programs (GL_ARB_shader_objects)");
         return false;
     }
     record.program = glCreateProgramObjectARB();
     record.vertexShader = glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
     bool vertexCompiled = compileStage(record.vertexShader, vertexText, "Vertex shader error:\n");
-    if (vertexCompiled)
-        glAttachObjectARB(record.program, record.vertexShader);
+    if (vertexCompiled) glAttachObjectARB(record.program, record.vertexShader);
     record.fragmentShader = glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-    bool fragmentCompiled = compileStage(record.fragmentShader, fragmentText, "Fragment shader error:\n");
-    if (fragmentCompiled)
-        glAttachObjectARB(record.program, record.fragmentShader);
+    bool fragmentCompiled =
+        compileStage(record.fragmentShader, fragmentText, "Fragment shader error:\n");
+    if (fragmentCompiled) glAttachObjectARB(record.program, record.fragmentShader);
 
     if (vertexCompiled && fragmentCompiled) {
         glLinkProgramARB(record.program);
@@ -566,97 +592,72 @@ bool GLRenderDevice::createShader(ShaderRecord& record, const char* vertexText, 
         glGetInfoLogARB(record.program, sizeof log, &length, log);
         log[sizeof log - 1] = '\0';
         reportError(log);
-        if (linked)
-            return true;
+        if (linked) return true;
     }
     releaseShader(record);
     record.program = 0;
     return false;
 }
 
-void GLRenderDevice::releaseShader(ShaderRecord& record)
-{
-    if (!glDeleteObjectARB)
-        return;
+void GLRenderDevice::releaseShader(ShaderRecord& record) {
+    if (!glDeleteObjectARB) return;
     glDeleteObjectARB(record.vertexShader);
     glDeleteObjectARB(record.fragmentShader);
     glDeleteObjectARB(record.program);
 }
 
-void GLRenderDevice::bindSamplerUniforms()
-{
+void GLRenderDevice::bindSamplerUniforms() {
     ShaderRecord* record = shaderRecord(currentShader);
-    if (!record || !glGetUniformLocationARB || !glUniform1iARB)
-        return;
+    if (!record || !glGetUniformLocationARB || !glUniform1iARB) return;
     for (int i = 0; i < samplerCount; i++) {
-        if (!samplerNames[i])
-            continue;
+        if (!samplerNames[i]) continue;
         GLint location = glGetUniformLocationARB(record->program, samplerNames[i]);
-        if (location >= 0)
-            glUniform1iARB(location, i);
+        if (location >= 0) glUniform1iARB(location, i);
     }
 }
 
-int GLRenderDevice::uniformLocation(const char* name)
-{
+int GLRenderDevice::uniformLocation(const char* name) {
     ShaderRecord* record = shaderRecord(currentShader);
-    if (!record || !name || !glGetUniformLocationARB)
-        return -1;
+    if (!record || !name || !glGetUniformLocationARB) return -1;
     return glGetUniformLocationARB(record->program, name);
 }
 
-void GLRenderDevice::setUniform1f(const char* name, float value)
-{
+void GLRenderDevice::setUniform1f(const char* name, float value) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniform1fARB)
-        glUniform1fARB(location, value);
+    if (location >= 0 && glUniform1fARB) glUniform1fARB(location, value);
 }
 
-void GLRenderDevice::setUniform2f(const char* name, const float* value)
-{
+void GLRenderDevice::setUniform2f(const char* name, const float* value) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniform2fvARB)
-        glUniform2fvARB(location, 1, value);
+    if (location >= 0 && glUniform2fvARB) glUniform2fvARB(location, 1, value);
 }
 
-void GLRenderDevice::setUniform3f(const char* name, const float* value)
-{
+void GLRenderDevice::setUniform3f(const char* name, const float* value) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniform3fvARB)
-        glUniform3fvARB(location, 1, value);
+    if (location >= 0 && glUniform3fvARB) glUniform3fvARB(location, 1, value);
 }
 
-void GLRenderDevice::setUniform4f(const char* name, const float* value)
-{
+void GLRenderDevice::setUniform4f(const char* name, const float* value) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniform4fvARB)
-        glUniform4fvARB(location, 1, value);
+    if (location >= 0 && glUniform4fvARB) glUniform4fvARB(location, 1, value);
 }
 
-void GLRenderDevice::setUniformMatrix3(const char* name, const float* matrix)
-{
+void GLRenderDevice::setUniformMatrix3(const char* name, const float* matrix) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniformMatrix3fvARB)
-        glUniformMatrix3fvARB(location, 1, GL_TRUE, matrix);
+    if (location >= 0 && glUniformMatrix3fvARB) glUniformMatrix3fvARB(location, 1, GL_TRUE, matrix);
 }
 
-void GLRenderDevice::setUniformMatrix4(const char* name, const float* matrix)
-{
+void GLRenderDevice::setUniformMatrix4(const char* name, const float* matrix) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniformMatrix4fvARB)
-        glUniformMatrix4fvARB(location, 1, GL_TRUE, matrix);
+    if (location >= 0 && glUniformMatrix4fvARB) glUniformMatrix4fvARB(location, 1, GL_TRUE, matrix);
 }
 
-void GLRenderDevice::setUniform3fArray(const char* name, const float* values, int count)
-{
+void GLRenderDevice::setUniform3fArray(const char* name, const float* values, int count) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniform3fvARB)
-        glUniform3fvARB(location, count, values);
+    if (location >= 0 && glUniform3fvARB) glUniform3fvARB(location, count, values);
 }
 
-void GLRenderDevice::setUniform4fArray(const char* name, const float* values, int count)
-{
+void GLRenderDevice::setUniform4fArray(const char* name, const float* values, int count) {
     int location = uniformLocation(name);
-    if (location >= 0 && glUniform4fvARB)
-        glUniform4fvARB(location, count, values);
+    if (location >= 0 && glUniform4fvARB) glUniform4fvARB(location, count, values);
 }

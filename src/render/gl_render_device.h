@@ -13,7 +13,7 @@
 #include "render/render_device.h"
 
 class GLRenderDevice : public RenderDevice {
-public:
+  public:
     HDC hdc;
     HGLRC hglrc;
 
@@ -25,7 +25,8 @@ public:
     bool createTexture(TextureRecord& record) override;
     void releaseTexture(TextureRecord& record) override;
     void unbindAllTextures() override;
-    bool createShader(ShaderRecord& record, const char* vertexText, const char* fragmentText) override;
+    bool createShader(ShaderRecord& record, const char* vertexText,
+                      const char* fragmentText) override;
     void releaseShader(ShaderRecord& record) override;
     void setInitialState() override;
     void changeRenderTarget(TextureHandle target, int unused1, int unused2) override;
@@ -49,7 +50,7 @@ public:
     void setSwapInterval(unsigned char interval) override;
     void applyAnisotropy(TextureHandle texture, bool hint) override;
 
-private:
+  private:
     int uniformLocation(const char* name);
     void configureCombiner(bool alpha, int mode);
     void restoreBinding();

@@ -11,36 +11,31 @@
 #include <cstring>
 
 RenderDevice::RenderDevice()
-    : unitCount(1), activeUnit(0), maxAnisotropy(1), samplerCount(0), currentShader(-1), requestedShader(-1),
-      currentRenderTarget(-1), rgbOrder(true), anisotropyHint(false), spareFlag(false)
-{
+    : unitCount(1), activeUnit(0), maxAnisotropy(1), samplerCount(0), currentShader(-1),
+      requestedShader(-1), currentRenderTarget(-1), rgbOrder(true), anisotropyHint(false),
+      spareFlag(false) {
     resetCurrentState();
 }
 
-RenderDevice::~RenderDevice()
-{
+RenderDevice::~RenderDevice() {
     textures.release();
     shaders.release();
 }
 
-void RenderDevice::setTexture(const char* samplerName, TextureHandle texture)
-{
-    if (samplerCount >= MAX_TEXTURE_UNITS)
-        return;
+void RenderDevice::setTexture(const char* samplerName, TextureHandle texture) {
+    if (samplerCount >= MAX_TEXTURE_UNITS) return;
     samplerNames[samplerCount] = samplerName;
     requestedTexture[samplerCount] = texture;
     samplerCount++;
 }
 
-void RenderDevice::setBlending(int srcFactor, int dstFactor, int mode)
-{
+void RenderDevice::setBlending(int srcFactor, int dstFactor, int mode) {
     requestedSrcFactor = srcFactor;
     requestedDstFactor = dstFactor;
     requestedBlendMode = mode;
 }
 
-void RenderDevice::apply()
-{
+void RenderDevice::apply() {
     changeShader(requestedShader);
     bindSamplerUniforms();
     for (int unit = 0; unit < unitCount; unit++) {
@@ -54,8 +49,7 @@ void RenderDevice::apply()
     resetRequests();
 }
 
-void RenderDevice::resetRequests()
-{
+void RenderDevice::resetRequests() {
     for (int unit = 0; unit < MAX_TEXTURE_UNITS; unit++) {
         requestedTexture[unit] = -1;
         requestedColorCombine[unit] = COMBINE_KEEP;
@@ -71,8 +65,7 @@ void RenderDevice::resetRequests()
     requestedMask = MASK_ALL;
 }
 
-void RenderDevice::resetCurrentState()
-{
+void RenderDevice::resetCurrentState() {
     for (int unit = 0; unit < MAX_TEXTURE_UNITS; unit++) {
         currentTexture[unit] = -1;
         // OpenGL's initial texture environment is modulate.
@@ -90,8 +83,7 @@ void RenderDevice::resetCurrentState()
     resetRequests();
 }
 
-void RenderDevice::releaseAll()
-{
+void RenderDevice::releaseAll() {
     // A render target's drawing ends first, so that the window's state is the one left.
     changeToMainTarget();
     resetRequests();
@@ -105,15 +97,14 @@ void RenderDevice::releaseAll()
 
 // ---- Textures ----------------------------------------------------------------------------
 
-TextureRecord* RenderDevice::textureRecord(TextureHandle texture)
-{
-    if (texture < 0 || (unsigned)texture >= textures.count || textures.items[texture].glTexture == 0)
+TextureRecord* RenderDevice::textureRecord(TextureHandle texture) {
+    if (texture < 0 || (unsigned)texture >= textures.count ||
+        textures.items[texture].glTexture == 0)
         return nullptr;
     return &textures.items[texture];
 }
 
-TextureHandle RenderDevice::insertTexture(const TextureRecord& record)
-{
+TextureHandle RenderDevice::insertTexture(const TextureRecord& record) {
     TextureHandle id = -1;
     for (unsigned i = 0; i < textures.count; i++) {
         if (textures.items[i].glTexture == 0) {
@@ -122,19 +113,15 @@ TextureHandle RenderDevice::insertTexture(const TextureRecord& record)
             break;
         }
     }
-    if (id < 0)
-        id = (TextureHandle)textures.add(record);
+    if (id < 0) id = (TextureHandle)textures.add(record);
     applyAnisotropy(id, anisotropyHint);
     return id;
 }
 
-TextureHandle RenderDevice::newTexture(Image* image, unsigned flags)
-{
-    if (!image)
-        return -1;
+TextureHandle RenderDevice::newTexture(Image* image, unsigned flags) {
+    if (!image) return -1;
     if (flags & TEXFLAG_NORMAL_MAP) {
-        if (image->format != L8)
-            image->toGreyscale(rgbOrder, false);
+        if (image->format != L8) image->toGreyscale(rgbOrder, false);
         image->toNormalMap(rgbOrder, (flags & TEXFLAG_HEIGHT_IN_ALPHA) != 0);
         image->generateMipmaps();
     }
@@ -157,10 +144,11 @@ TextureHandle RenderDevice::newTexture(Image* image, unsigned flags)
     return insertTexture(record);
 }
 
-TextureHandle RenderDevice::loadTexture(const char* fileName, unsigned flags)
-{
+TextureHandle RenderDevice::loadTexture(const char* fileName, unsigned flags) {
     Image* image = new Image;
-    int mipMode = (flags & TEXFLAG_NO_MIPMAPS) ? MipNone : (flags & TEXFLAG_NORMAL_MAP) ? MipKeep : MipGenerate;
+    int mipMode = (flags & TEXFLAG_NO_MIPMAPS)   ? MipNone
+                  : (flags & TEXFLAG_NORMAL_MAP) ? MipKeep
+                                                 : MipGenerate;
     if (!image->load(fileName, rgbOrder, mipMode)) {
         String line("Couldn't load \"");
         line.append(fileName ? fileName : "");
@@ -172,8 +160,8 @@ TextureHandle RenderDevice::loadTexture(const char* fileName, unsigned flags)
     return newTexture(image, flags);
 }
 
-TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat format, bool mipmapped, bool)
-{
+TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat format,
+                                            bool mipmapped, bool) {
     TextureRecord record;
     memset(&record, 0, sizeof record);
     record.type = 0;
@@ -185,20 +173,16 @@ TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat f
     record.mipmapped = mipmapped;
     record.nearestFilter = false;
     record.isRenderTarget = true;
-    if (!createRenderTarget(record))
-        return -1;
+    if (!createRenderTarget(record)) return -1;
     return insertTexture(record);
 }
 
-void RenderDevice::deleteTexture(TextureHandle texture)
-{
+void RenderDevice::deleteTexture(TextureHandle texture) {
     TextureRecord* record = textureRecord(texture);
-    if (!record)
-        return;
+    if (!record) return;
     // The cache must not go on believing the texture bound or drawn into: its handle is about
     // to be handed out again, and a request of the new texture would then be skipped.
-    if (currentRenderTarget == texture)
-        changeToMainTarget();
+    if (currentRenderTarget == texture) changeToMainTarget();
     int selected = activeUnit;
     for (int unit = 0; unit < unitCount; unit++) {
         if (currentTexture[unit] == texture) {
@@ -221,15 +205,13 @@ void RenderDevice::deleteTexture(TextureHandle texture)
 
 // ---- Shaders -----------------------------------------------------------------------------
 
-ShaderRecord* RenderDevice::shaderRecord(ShaderHandle shader)
-{
+ShaderRecord* RenderDevice::shaderRecord(ShaderHandle shader) {
     if (shader < 0 || (unsigned)shader >= shaders.count || shaders.items[shader].program == 0)
         return nullptr;
     return &shaders.items[shader];
 }
 
-ShaderHandle RenderDevice::insertShader(const ShaderRecord& record)
-{
+ShaderHandle RenderDevice::insertShader(const ShaderRecord& record) {
     for (unsigned i = 0; i < shaders.count; i++) {
         if (shaders.items[i].program == 0) {
             shaders.items[i] = record;
@@ -239,8 +221,7 @@ ShaderHandle RenderDevice::insertShader(const ShaderRecord& record)
     return (ShaderHandle)shaders.add(record);
 }
 
-ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDefines)
-{
+ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDefines) {
     FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
     char* buffer = nullptr;
     long size = -1;
@@ -254,8 +235,7 @@ ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDef
             }
         }
     }
-    if (file)
-        fclose(file);
+    if (file) fclose(file);
     if (!buffer) {
         String line("Couldn't load \"");
         line.append(fileName ? fileName : "");
@@ -281,18 +261,14 @@ ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDef
     }
 
     ShaderRecord record = {0, 0, 0};
-    if (!createShader(record, sections.vertexSource.data, sections.fragmentSource.data))
-        return -1;
+    if (!createShader(record, sections.vertexSource.data, sections.fragmentSource.data)) return -1;
     return insertShader(record);
 }
 
-void RenderDevice::deleteShader(ShaderHandle shader)
-{
+void RenderDevice::deleteShader(ShaderHandle shader) {
     ShaderRecord* record = shaderRecord(shader);
-    if (!record)
-        return;
-    if (currentShader == shader)
-        changeShader(-1);
+    if (!record) return;
+    if (currentShader == shader) changeShader(-1);
     record = shaderRecord(shader);
     releaseShader(*record);
     record->program = 0;

@@ -59,7 +59,7 @@ enum TextureFlags : unsigned {
 };
 
 class RenderDevice {
-public:
+  public:
     // Blend factors, blend equations and depth functions: the OpenGL enumerants.
     enum BlendFactor {
         ZERO = 0,
@@ -149,36 +149,36 @@ public:
     RenderDevice& operator=(const RenderDevice&) = delete;
 
     // ---- Virtual operations, in slot order ---------------------------------------------
-    virtual bool createRenderTarget(TextureRecord& record) = 0;                           // 0
-    virtual bool createTexture(TextureRecord& record) = 0;                                // 1
-    virtual void releaseTexture(TextureRecord& record) = 0;                               // 2
-    virtual void unbindAllTextures() = 0;                                                 // 3
+    virtual bool createRenderTarget(TextureRecord& record) = 0; // 0
+    virtual bool createTexture(TextureRecord& record) = 0;      // 1
+    virtual void releaseTexture(TextureRecord& record) = 0;     // 2
+    virtual void unbindAllTextures() = 0;                       // 3
     virtual bool createShader(ShaderRecord& record, const char* vertexText,
-                              const char* fragmentText) = 0;                              // 4
-    virtual void releaseShader(ShaderRecord& record) = 0;                                 // 5
+                              const char* fragmentText) = 0; // 4
+    virtual void releaseShader(ShaderRecord& record) = 0;    // 5
     // Releases the two tables' blocks; releaseAll must have released what they hold.
-    virtual ~RenderDevice();                                                               // 6
-    virtual void setInitialState() = 0;                                                   // 7
+    virtual ~RenderDevice();            // 6
+    virtual void setInitialState() = 0; // 7
     // Draws from now on into the render target (-1: the window). Pending requests stay when
     // the target is already current; otherwise the state of the target being left is put back
     // to the defaults first and the requests are discarded.
     virtual void changeRenderTarget(TextureHandle target, int unused1, int unused2) = 0; // 8
-    virtual void changeToMainTarget() = 0;                                                // 9
-    virtual void bindSamplerUniforms() = 0;                                               // 10
-    virtual void changeActiveUnit(int unit) = 0;                                          // 11
-    virtual void changeTexture(TextureHandle texture) = 0;                                // 12
-    virtual void changeTextureCombine(int colorMode, int alphaMode) = 0;                  // 13
-    virtual void changeShader(ShaderHandle shader) = 0;                                   // 14
-    virtual void setUniform1f(const char* name, float value) = 0;                         // 15
-    virtual void setUniform2f(const char* name, const float* value) = 0;                  // 16
-    virtual void setUniform3f(const char* name, const float* value) = 0;                  // 17
-    virtual void setUniform4f(const char* name, const float* value) = 0;                  // 18
+    virtual void changeToMainTarget() = 0;                                               // 9
+    virtual void bindSamplerUniforms() = 0;                                              // 10
+    virtual void changeActiveUnit(int unit) = 0;                                         // 11
+    virtual void changeTexture(TextureHandle texture) = 0;                               // 12
+    virtual void changeTextureCombine(int colorMode, int alphaMode) = 0;                 // 13
+    virtual void changeShader(ShaderHandle shader) = 0;                                  // 14
+    virtual void setUniform1f(const char* name, float value) = 0;                        // 15
+    virtual void setUniform2f(const char* name, const float* value) = 0;                 // 16
+    virtual void setUniform3f(const char* name, const float* value) = 0;                 // 17
+    virtual void setUniform4f(const char* name, const float* value) = 0;                 // 18
     // Matrices are stored row after row (the order of mat4).
     virtual void setUniformMatrix3(const char* name, const float* matrix) = 0;            // 19
     virtual void setUniformMatrix4(const char* name, const float* matrix) = 0;            // 20
     virtual void setUniform3fArray(const char* name, const float* values, int count) = 0; // 21
     virtual void setUniform4fArray(const char* name, const float* values, int count) = 0; // 22
-    virtual void changeBlending(int srcFactor, int dstFactor, int mode) = 0;             // 23
+    virtual void changeBlending(int srcFactor, int dstFactor, int mode) = 0;              // 23
     virtual void changeDepthFunc(int func) = 0;                                           // 24
     virtual void changeMask(int mask) = 0;                                                // 25
     virtual void setSwapInterval(unsigned char interval) = 0;                             // 26
@@ -212,7 +212,8 @@ public:
     TextureHandle loadTexture(const char* fileName, unsigned flags);
     // A render target of that size and format, clamped and linearly filtered; -1 on failure
     // (compressed formats, no framebuffer objects). The last argument has no effect.
-    TextureHandle newRenderTarget(int width, int height, PixelFormat format, bool mipmapped, bool unused);
+    TextureHandle newRenderTarget(int width, int height, PixelFormat format, bool mipmapped,
+                                  bool unused);
     // Releases one entry; no effect on a free entry or a handle outside the table. A texture
     // that is bound is unbound first, and a render target being drawn into hands drawing back
     // to the window.
@@ -230,7 +231,7 @@ public:
     // The live entry of a handle, or null.
     ShaderRecord* shaderRecord(ShaderHandle shader);
 
-protected:
+  protected:
     TextureHandle insertTexture(const TextureRecord& record);
     ShaderHandle insertShader(const ShaderRecord& record);
 };

@@ -11,30 +11,24 @@ const char* const SHADER_PRELUDE = "#define saturate(x) clamp(x,0.0,1.0)\n#defin
 namespace {
 
 // First occurrence of `needle` in text[0, length), or -1.
-long findText(const char* text, size_t length, const char* needle)
-{
+long findText(const char* text, size_t length, const char* needle) {
     size_t needleLength = strlen(needle);
-    if (needleLength > length)
-        return -1;
+    if (needleLength > length) return -1;
     for (size_t i = 0; i + needleLength <= length; i++) {
-        if (text[i] == needle[0] && memcmp(text + i, needle, needleLength) == 0)
-            return (long)i;
+        if (text[i] == needle[0] && memcmp(text + i, needle, needleLength) == 0) return (long)i;
     }
     return -1;
 }
 
-int countLineFeeds(const char* text, size_t length)
-{
+int countLineFeeds(const char* text, size_t length) {
     int count = 0;
     for (size_t i = 0; i < length; i++)
-        if (text[i] == '\n')
-            count++;
+        if (text[i] == '\n') count++;
     return count;
 }
 
-void buildSource(const char* text, size_t length, long marker, size_t markerLength, long otherMarker,
-                 const char* extraDefines, String& source)
-{
+void buildSource(const char* text, size_t length, long marker, size_t markerLength,
+                 long otherMarker, const char* extraDefines, String& source) {
     size_t begin = (size_t)marker + markerLength;
     size_t end = (otherMarker > marker) ? (size_t)otherMarker : length;
     source.assign(extraDefines ? extraDefines : "");
@@ -44,8 +38,8 @@ void buildSource(const char* text, size_t length, long marker, size_t markerLeng
 
 } // namespace
 
-void splitShaderFile(const char* data, size_t size, const char* extraDefines, ShaderFileSections& sections)
-{
+void splitShaderFile(const char* data, size_t size, const char* extraDefines,
+                     ShaderFileSections& sections) {
     size_t length = data ? strnlen(data, size) : 0;
     long vertex = findText(data, length, VERTEX_SHADER_MARKER);
     long fragment = findText(data, length, FRAGMENT_SHADER_MARKER);

@@ -26,4 +26,5 @@ struct ShaderFileSections {
 
 // Splits `size` bytes of a shader file (which need not be NUL-terminated) into the two stages'
 // sources. A section whose marker is missing leaves its has-flag false and its source empty.
-void splitShaderFile(const char* data, size_t size, const char* extraDefines, ShaderFileSections& sections);
+void splitShaderFile(const char* data, size_t size, const char* extraDefines,
+                     ShaderFileSections& sections);

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Font font;
     memset(&font, 0, sizeof font);
     if (font.loadFromMemory(data, size)) {

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShaderFileSections sections;
     splitShaderFile((const char*)data, size, nullptr, sections);
     // The text ends at the first NUL, so no source holds one before its end.

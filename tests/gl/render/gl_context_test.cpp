@@ -9,8 +9,7 @@ using namespace gltest;
 
 namespace {
 
-TEST(GLContext, DefaultRequestGivesAContextWithTheFlagsTheSceneNeeds)
-{
+TEST(GLContext, DefaultRequestGivesAContextWithTheFlagsTheSceneNeeds) {
     GLApplication app;
     ASSERT_TRUE(openWindow(app)) << errorText();
     ASSERT_NE(app.renderDevice, nullptr);
@@ -62,8 +61,7 @@ TEST(GLContext, DefaultRequestGivesAContextWithTheFlagsTheSceneNeeds)
     EXPECT_FALSE(platform::grantedPixelFormat(granted)); // no context current
 }
 
-TEST(GLContext, ASecondPassInTheSameProcessWorks)
-{
+TEST(GLContext, ASecondPassInTheSameProcessWorks) {
     GLApplication app;
     for (int pass = 0; pass < 2; pass++) {
         ASSERT_TRUE(openWindow(app, 160, 120)) << "pass " << pass << ": " << errorText();
@@ -80,16 +78,14 @@ TEST(GLContext, ASecondPassInTheSameProcessWorks)
 
 // A program that asks for more than the driver has still gets a window: it falls back.
 class GreedyApplication : public GLApplication {
-public:
-    void selectPixelFormat(PixelFormatRequest& request) override
-    {
+  public:
+    void selectPixelFormat(PixelFormatRequest& request) override {
         request.samples = 64;
         request.stencilBits = 8;
     }
 };
 
-TEST(GLContext, AnImpossibleRequestFallsBack)
-{
+TEST(GLContext, AnImpossibleRequestFallsBack) {
     GreedyApplication app;
     ASSERT_TRUE(openWindow(app)) << errorText();
     EXPECT_NE(app.renderDevice, nullptr);

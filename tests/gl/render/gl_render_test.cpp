@@ -21,9 +21,8 @@ RenderDevice* device = nullptr;
 std::string scratch; // a temporary folder for files
 
 class Window : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
+  public:
+    void SetUp() override {
         app = new GLApplication;
         ASSERT_TRUE(openWindow(*app)) << errorText();
         device = app->renderDevice;
@@ -31,8 +30,7 @@ public:
         ASSERT_NE(mkdtemp(folder), nullptr);
         scratch = folder;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         closeWindow(*app);
         delete app;
         std::string command = "rm -rf '" + scratch + "'";
@@ -42,8 +40,7 @@ public:
 
 const ::testing::Environment* window = ::testing::AddGlobalTestEnvironment(new Window);
 
-std::string writeFile(const char* name, const std::string& text)
-{
+std::string writeFile(const char* name, const std::string& text) {
     std::string path = scratch + "/" + name;
     FILE* file = fopen(path.c_str(), "wb");
     fwrite(text.data(), 1, text.size(), file);
@@ -55,8 +52,7 @@ std::string writeFile(const char* name, const std::string& text)
 #define EXPECT_NO_GL_ERROR() EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR)
 
 // Draws a full-window quad with the texture on unit 0 (fixed function, white colour).
-void drawTextured(TextureHandle texture, float s1 = 1, float t1 = 1)
-{
+void drawTextured(TextureHandle texture, float s1 = 1, float t1 = 1) {
     device->setTexture(texture);
     device->setDepthFunc(-1);
     device->apply();
@@ -66,8 +62,7 @@ void drawTextured(TextureHandle texture, float s1 = 1, float t1 = 1)
 }
 
 // The RGBA bytes of one level of the texture bound on unit 0's 2D target.
-std::vector<unsigned char> textureLevel(TextureHandle texture, int level, int& width, int& height)
-{
+std::vector<unsigned char> textureLevel(TextureHandle texture, int level, int& width, int& height) {
     device->setTexture(texture);
     device->apply();
     device->changeActiveUnit(0); // the walk of apply ends on the last unit
@@ -78,8 +73,7 @@ std::vector<unsigned char> textureLevel(TextureHandle texture, int level, int& w
     return bytes;
 }
 
-GLint internalFormatOf(TextureHandle texture)
-{
+GLint internalFormatOf(TextureHandle texture) {
     device->setTexture(texture);
     device->apply();
     device->changeActiveUnit(0);
@@ -90,19 +84,19 @@ GLint internalFormatOf(TextureHandle texture)
 
 // A 16 x 16 DXT5 image with all five levels: red/blue colour blocks with varied indices and
 // varied alpha, different in every block and level.
-Image* makeDXT5()
-{
+Image* makeDXT5() {
     Image* image = new Image;
     image->setPixels(nullptr, 16, 16, DXT5, true, true);
     int size = image->byteSize(0, AllLevels);
     unsigned char* blocks = (unsigned char*)malloc(size);
     for (int i = 0; i < size / 16; i++) {
         unsigned char* b = blocks + 16 * i;
-        b[0] = 255;            // alpha 0
+        b[0] = 255;                     // alpha 0
         b[1] = (unsigned char)(i * 37); // alpha 1
         for (int k = 2; k < 8; k++)
             b[k] = (unsigned char)(i * 73 + k * 29);
-        uint16_t c0 = 0xF800 | (uint16_t)(i & 0x1F), c1 = (uint16_t)(0x001F | ((i * 5) & 0x3F) << 5);
+        uint16_t c0 = 0xF800 | (uint16_t)(i & 0x1F),
+                 c1 = (uint16_t)(0x001F | ((i * 5) & 0x3F) << 5);
         b[8] = c0 & 0xFF;
         b[9] = c0 >> 8;
         b[10] = c1 & 0xFF;
@@ -114,8 +108,7 @@ Image* makeDXT5()
     return image;
 }
 
-TEST(Textures, ADXT5FileUploadsAllItsLevelsCompressedOrDecompressed)
-{
+TEST(Textures, ADXT5FileUploadsAllItsLevelsCompressedOrDecompressed) {
     Image* source = makeDXT5();
     ASSERT_EQ(source->mipCount, 5);
     std::string path = scratch + "/blocks.dds";
@@ -154,8 +147,7 @@ TEST(Textures, ADXT5FileUploadsAllItsLevelsCompressedOrDecompressed)
     EXPECT_NO_GL_ERROR();
 }
 
-TEST(Textures, AnL8ImageSamplesAsIntensity)
-{
+TEST(Textures, AnL8ImageSamplesAsIntensity) {
     Image* image = new Image;
     unsigned char* pixels = (unsigned char*)malloc(4);
     memset(pixels, 100, 4);
@@ -172,13 +164,11 @@ TEST(Textures, AnL8ImageSamplesAsIntensity)
     EXPECT_NO_GL_ERROR();
 }
 
-uint32_t blackThenWhite(int x, int)
-{
+uint32_t blackThenWhite(int x, int) {
     return x < 4 ? 0xFF000000u : 0xFFFFFFFFu;
 }
 
-TEST(Textures, ClampFlagsClampAndNoFlagsRepeat)
-{
+TEST(Textures, ClampFlagsClampAndNoFlagsRepeat) {
     // Eight texels, the left half black; across the window s runs from 0 to 2.
     TextureHandle clamped = device->newTexture(makeRGBA(8, 1, blackThenWhite), 0x300);
     TextureHandle repeated = device->newTexture(makeRGBA(8, 1, blackThenWhite), 0);
@@ -191,25 +181,24 @@ TEST(Textures, ClampFlagsClampAndNoFlagsRepeat)
     } probes[] = {
         {clamped, 20, 0},    // s 0.2
         {clamped, 120, 255}, // s 1.2: the edge texel
-        {clamped, 180, 255},
-        {repeated, 20, 0},
-        {repeated, 120, 0},  // s 1.2: the second copy's black half
+        {clamped, 180, 255},  {repeated, 20, 0},
+        {repeated, 120, 0}, // s 1.2: the second copy's black half
         {repeated, 180, 255},
     };
     for (const auto& p : probes) {
         clearWindow(0, 0, 1);
         drawTextured(p.texture, 2, 1);
         Pixel got = readPixel(p.x, 100);
-        EXPECT_TRUE(near(got, p.grey, p.grey, p.grey)) << (p.texture == clamped ? "clamped" : "repeated") << " at "
-                                                        << p.x << ": " << describe(got);
+        EXPECT_TRUE(near(got, p.grey, p.grey, p.grey))
+            << (p.texture == clamped ? "clamped" : "repeated") << " at " << p.x << ": "
+            << describe(got);
     }
     device->deleteTexture(clamped);
     device->deleteTexture(repeated);
     EXPECT_NO_GL_ERROR();
 }
 
-TEST(StateCache, EveryCombineModeBlendModeAndDepthFunctionIsAcceptedByTheDriver)
-{
+TEST(StateCache, EveryCombineModeBlendModeAndDepthFunctionIsAcceptedByTheDriver) {
     // On unit 1: the combiner keeps whatever the last mode configured (COMBINE_KEEP), and the
     // fixed-function tests draw with unit 0's default one.
     for (int colour = 0; colour <= 9; colour++)
@@ -218,8 +207,9 @@ TEST(StateCache, EveryCombineModeBlendModeAndDepthFunctionIsAcceptedByTheDriver)
             device->changeTextureCombine(colour, alpha);
             ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "combine " << colour << ", " << alpha;
         }
-    const int modes[] = {RenderDevice::BLEND_ADD, RenderDevice::BLEND_SUBTRACT, RenderDevice::BLEND_REVERSE_SUBTRACT,
-                         RenderDevice::BLEND_MIN, RenderDevice::BLEND_MAX};
+    const int modes[] = {RenderDevice::BLEND_ADD, RenderDevice::BLEND_SUBTRACT,
+                         RenderDevice::BLEND_REVERSE_SUBTRACT, RenderDevice::BLEND_MIN,
+                         RenderDevice::BLEND_MAX};
     for (int mode : modes) {
         device->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA, mode);
         device->apply();
@@ -236,8 +226,7 @@ TEST(StateCache, EveryCombineModeBlendModeAndDepthFunctionIsAcceptedByTheDriver)
     device->apply();
 }
 
-TEST(RenderTargets, DrawnIntoAndSampledOnTheWindow)
-{
+TEST(RenderTargets, DrawnIntoAndSampledOnTheWindow) {
     TextureHandle target = device->newRenderTarget(64, 64, RGBA8, false, false);
     ASSERT_NE(target, -1);
     device->changeRenderTarget(target, -1, 0);
@@ -261,8 +250,7 @@ TEST(RenderTargets, DrawnIntoAndSampledOnTheWindow)
     EXPECT_NO_GL_ERROR();
 }
 
-TEST(RenderTargets, WhatAViewEnablesDoesNotReachTheWindow)
-{
+TEST(RenderTargets, WhatAViewEnablesDoesNotReachTheWindow) {
     TextureHandle target = device->newRenderTarget(32, 32, RGBA8, false, false);
     ASSERT_NE(target, -1);
     clearWindow(0, 0, 0);
@@ -316,19 +304,18 @@ void main() { gl_FragColor = saturate(texture2D(Base, vec2(0.5)) * wb + lerp(vec
 )";
 
 uint32_t (*const solid[8])(int, int) = {
-    [](int, int) { return 0xFF0000FFu; }, [](int, int) { return 0xFF00FF00u; }, [](int, int) { return 0xFFFF0000u; },
-    [](int, int) { return 0xFF00FFFFu; }, [](int, int) { return 0xFFFF00FFu; }, [](int, int) { return 0xFFFFFF00u; },
+    [](int, int) { return 0xFF0000FFu; }, [](int, int) { return 0xFF00FF00u; },
+    [](int, int) { return 0xFFFF0000u; }, [](int, int) { return 0xFF00FFFFu; },
+    [](int, int) { return 0xFFFF00FFu; }, [](int, int) { return 0xFFFFFF00u; },
     [](int, int) { return 0xFF808080u; }, [](int, int) { return 0xFF204080u; },
 };
 
-Pixel expectedColour(int i)
-{
+Pixel expectedColour(int i) {
     uint32_t c = solid[i](0, 0);
     return Pixel{(int)(c & 0xFF), (int)((c >> 8) & 0xFF), (int)((c >> 16) & 0xFF), 255};
 }
 
-TEST(Shaders, SamplersReadTheUnitsInRequestOrder)
-{
+TEST(Shaders, SamplersReadTheUnitsInRequestOrder) {
     ShaderHandle shader = device->loadShader(writeFile("samplers.shd", samplerShader).c_str());
     ASSERT_NE(shader, -1) << errorText();
     TextureHandle textures[8];
@@ -354,7 +341,8 @@ TEST(Shaders, SamplersReadTheUnitsInRequestOrder)
             int request = reversed ? 7 - k : k; // the request that named sampler k
             Pixel want = expectedColour(request);
             Pixel got = readPixel(100, 100);
-            EXPECT_TRUE(near(got, want.r, want.g, want.b)) << names[k] << (reversed ? " reversed " : " ") << describe(got);
+            EXPECT_TRUE(near(got, want.r, want.g, want.b))
+                << names[k] << (reversed ? " reversed " : " ") << describe(got);
         }
     }
     device->apply();
@@ -364,8 +352,7 @@ TEST(Shaders, SamplersReadTheUnitsInRequestOrder)
     EXPECT_NO_GL_ERROR();
 }
 
-TEST(Shaders, BaseAndLightMapGoToUnitsZeroAndOne)
-{
+TEST(Shaders, BaseAndLightMapGoToUnitsZeroAndOne) {
     ShaderHandle shader = device->loadShader(writeFile("base.shd", baseLightMapShader).c_str());
     ASSERT_NE(shader, -1) << errorText();
     TextureHandle red = device->newTexture(makeRGBA(1, 1, solid[0]), 0);
@@ -393,7 +380,8 @@ TEST(Shaders, BaseAndLightMapGoToUnitsZeroAndOne)
         clearWindow(0, 0, 0);
         quad(0, 0, 1, 1);
         Pixel got = readPixel(100, 100);
-        EXPECT_TRUE(near(got, c.r, c.g, 0)) << c.first << " first, wb " << c.wb << ": " << describe(got);
+        EXPECT_TRUE(near(got, c.r, c.g, 0))
+            << c.first << " first, wb " << c.wb << ": " << describe(got);
     }
     device->apply();
     device->deleteTexture(red);
@@ -402,11 +390,11 @@ TEST(Shaders, BaseAndLightMapGoToUnitsZeroAndOne)
     EXPECT_NO_GL_ERROR();
 }
 
-TEST(Shaders, ACompileErrorLogsTheStageAndTheDriversMessage)
-{
+TEST(Shaders, ACompileErrorLogsTheStageAndTheDriversMessage) {
     clearErrors();
-    std::string path = writeFile("broken.shd", "[Vertex shader]\nvoid main() { this is not a shader }\n"
-                                               "[Fragment shader]\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    std::string path =
+        writeFile("broken.shd", "[Vertex shader]\nvoid main() { this is not a shader }\n"
+                                "[Fragment shader]\nvoid main() { gl_FragColor = vec4(1.0); }\n");
     unsigned shadersBefore = device->shaders.count;
     EXPECT_EQ(device->loadShader(path.c_str()), -1);
     ASSERT_GE(errorLog.count, 2u) << errorText();
@@ -421,8 +409,7 @@ TEST(Shaders, ACompileErrorLogsTheStageAndTheDriversMessage)
     EXPECT_NO_GL_ERROR();
 }
 
-TEST(Text, DrawTextPlacesEachGlyphAndStartsLinesAtX)
-{
+TEST(Text, DrawTextPlacesEachGlyphAndStartsLinesAtX) {
     uint32_t (*white)(int, int) = [](int, int) { return 0xFFFFFFFFu; };
     TextureHandle fontTexture = device->newTexture(makeRGBA(4, 4, white), TEXFLAG_NEAREST | 0x300);
     memset(&app->font, 0, sizeof app->font);
@@ -440,12 +427,13 @@ TEST(Text, DrawTextPlacesEachGlyphAndStartsLinesAtX)
         int x, y;
         bool red;
     } probes[] = {
-        {50, 50, true},  {64, 50, true},  {74, 50, false}, {35, 50, false},
-        {50, 70, true},  {64, 70, false}, {50, 85, false}, {50, 35, false},
+        {50, 50, true}, {64, 50, true},  {74, 50, false}, {35, 50, false},
+        {50, 70, true}, {64, 70, false}, {50, 85, false}, {50, 35, false},
     };
     for (const auto& p : probes) {
         Pixel got = readPixel(p.x, p.y);
-        EXPECT_TRUE(near(got, p.red ? 255 : 0, 0, 0)) << "(" << p.x << ", " << p.y << ") " << describe(got);
+        EXPECT_TRUE(near(got, p.red ? 255 : 0, 0, 0))
+            << "(" << p.x << ", " << p.y << ") " << describe(got);
     }
     device->apply();
     device->deleteTexture(fontTexture);
@@ -455,9 +443,10 @@ TEST(Text, DrawTextPlacesEachGlyphAndStartsLinesAtX)
 // Not an assertion: the picture a person looks at. A checker texture drawn into a render target
 // with a caption, then the target and more text on the window, saved as a TGA file next to the
 // test binary.
-TEST(Picture, TextAndATexturedQuadThroughARenderTarget)
-{
-    uint32_t (*checker)(int, int) = [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0xFF3070E0u : 0xFFF0F0F0u; };
+TEST(Picture, TextAndATexturedQuadThroughARenderTarget) {
+    uint32_t (*checker)(int, int) = [](int x, int y) {
+        return ((x / 8 + y / 8) & 1) ? 0xFF3070E0u : 0xFFF0F0F0u;
+    };
     uint32_t (*white)(int, int) = [](int, int) { return 0xFFFFFFFFu; };
     TextureHandle checkerTexture = device->newTexture(makeRGBA(64, 64, checker), TEXFLAG_NEAREST);
     TextureHandle glyphTexture = device->newTexture(makeRGBA(2, 2, white), 0);

@@ -12,62 +12,54 @@ namespace {
 
 GLApplication* currentApp = nullptr;
 
-void testProcedure(const platform::Message& message)
-{
-    if (!currentApp)
-        return;
+void testProcedure(const platform::Message& message) {
+    if (!currentApp) return;
     switch (message.type) {
-    case platform::MSG_CREATE: currentApp->window = message.window; break;
+    case platform::MSG_CREATE:
+        currentApp->window = message.window;
+        break;
     case platform::MSG_SIZE:
         clientWidth = message.width;
         clientHeight = message.height;
         currentApp->onSize(message.width, message.height);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void drain()
-{
+void drain() {
     platform::Message message;
     while (platform::peekMessage(message))
-        if (message.type != platform::MSG_QUIT)
-            platform::dispatchMessage(message);
+        if (message.type != platform::MSG_QUIT) platform::dispatchMessage(message);
 }
 
 } // namespace
 
-bool openWindow(GLApplication& app, int width, int height)
-{
+bool openWindow(GLApplication& app, int width, int height) {
     static bool registered = platform::registerWindowClass("DofRenderTest", testProcedure);
-    if (!registered)
-        return false;
+    if (!registered) return false;
     currentApp = &app;
-    platform::Window window =
-        platform::createWindow("DofRenderTest", "render test", platform::STYLE_OVERLAPPED, 0, 0, width, height);
-    if (!window)
-        return false;
+    platform::Window window = platform::createWindow(
+        "DofRenderTest", "render test", platform::STYLE_OVERLAPPED, 0, 0, width, height);
+    if (!window) return false;
     drain();
-    if (!app.createContext())
-        return false;
+    if (!app.createContext()) return false;
     app.onSize(width, height);
     clientWidth = width;
     clientHeight = height;
     return true;
 }
 
-void closeWindow(GLApplication& app)
-{
+void closeWindow(GLApplication& app) {
     app.destroyContext();
-    if (app.window)
-        platform::destroyWindow(app.window);
+    if (app.window) platform::destroyWindow(app.window);
     app.window = nullptr;
     drain();
     currentApp = nullptr;
 }
 
-void overlayMatrices()
-{
+void overlayMatrices() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1, 1, 0, -1, 1);
@@ -75,8 +67,7 @@ void overlayMatrices()
     glLoadIdentity();
 }
 
-void quad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1)
-{
+void quad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
     glBegin(GL_QUADS);
     glTexCoord2f(s0, t0);
     glVertex2f(x0, y0);
@@ -89,33 +80,28 @@ void quad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, 
     glEnd();
 }
 
-void clearWindow(float r, float g, float b)
-{
+void clearWindow(float r, float g, float b) {
     glClearColor(r, g, b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-Pixel readPixel(int x, int y, int height)
-{
+Pixel readPixel(int x, int y, int height) {
     unsigned char rgba[4] = {0, 0, 0, 0};
     glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return Pixel{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
-std::string describe(const Pixel& p)
-{
+std::string describe(const Pixel& p) {
     char text[64];
     snprintf(text, sizeof text, "(%d, %d, %d, %d)", p.r, p.g, p.b, p.a);
     return text;
 }
 
-bool near(const Pixel& p, int r, int g, int b, int tolerance)
-{
+bool near(const Pixel& p, int r, int g, int b, int tolerance) {
     return abs(p.r - r) <= tolerance && abs(p.g - g) <= tolerance && abs(p.b - b) <= tolerance;
 }
 
-Image* makeRGBA(int width, int height, uint32_t (*colour)(int x, int y))
-{
+Image* makeRGBA(int width, int height, uint32_t (*colour)(int x, int y)) {
     unsigned char* pixels = (unsigned char*)malloc((size_t)width * height * 4);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {

@@ -31,7 +31,8 @@ void closeWindow(GLApplication& app);
 void overlayMatrices();
 // A quad from (x0, y0) to (x1, y1) with texture coordinates (s0, t0) to (s1, t1), its corners
 // in clockwise order on the screen (front facing for the device's GL_CW).
-void quad(float x0, float y0, float x1, float y1, float s0 = 0, float t0 = 0, float s1 = 1, float t1 = 1);
+void quad(float x0, float y0, float x1, float y1, float s0 = 0, float t0 = 0, float s1 = 1,
+          float t1 = 1);
 void clearWindow(float r, float g, float b);
 // The pixel at (x, y) of the current drawing destination, counted from the top-left corner.
 Pixel readPixel(int x, int y, int height = HEIGHT);

@@ -8,8 +8,7 @@
 
 namespace {
 
-void putFloat(std::vector<unsigned char>& bytes, size_t at, float value)
-{
+void putFloat(std::vector<unsigned char>& bytes, size_t at, float value) {
     unsigned bits;
     memcpy(&bits, &value, 4);
     for (int i = 0; i < 4; i++)
@@ -17,8 +16,7 @@ void putFloat(std::vector<unsigned char>& bytes, size_t at, float value)
 }
 
 // A font file whose glyph i has s0 = i / 256 and the given advance.
-std::vector<unsigned char> fontFile(float advance65 = 0.5f)
-{
+std::vector<unsigned char> fontFile(float advance65 = 0.5f) {
     std::vector<unsigned char> bytes(FONT_FILE_SIZE, 0);
     for (int i = 0; i < 256; i++) {
         putFloat(bytes, 4 + 20 * i, i / 256.0f);
@@ -30,10 +28,9 @@ std::vector<unsigned char> fontFile(float advance65 = 0.5f)
     return bytes;
 }
 
-TEST(Font, ReadsTheRecordsAfterTheHeaderWord)
-{
+TEST(Font, ReadsTheRecordsAfterTheHeaderWord) {
     std::vector<unsigned char> bytes = fontFile();
-    bytes[0] = 0xAB; // the header word is not interpreted
+    bytes[0] = 0xAB;     // the header word is not interpreted
     bytes.push_back(99); // nor are bytes after the table
     Font font;
     memset(&font, 0, sizeof font);
@@ -44,8 +41,7 @@ TEST(Font, ReadsTheRecordsAfterTheHeaderWord)
     EXPECT_FLOAT_EQ(font.glyph(200).advance, 2.0f);
 }
 
-TEST(Font, AShortFileIsRejectedAndLeavesTheTable)
-{
+TEST(Font, AShortFileIsRejectedAndLeavesTheTable) {
     Font font;
     memset(&font, 0, sizeof font);
     font.glyphs[7].advance = 3.0f;
@@ -57,8 +53,7 @@ TEST(Font, AShortFileIsRejectedAndLeavesTheTable)
     EXPECT_FALSE(font.load("/no/such/font.font"));
 }
 
-TEST(Font, TextWidthSumsAdvances)
-{
+TEST(Font, TextWidthSumsAdvances) {
     std::vector<unsigned char> bytes = fontFile();
     Font font;
     ASSERT_TRUE(font.loadFromMemory(bytes.data(), bytes.size()));
@@ -67,18 +62,16 @@ TEST(Font, TextWidthSumsAdvances)
         int count;
         float width;
     } cases[] = {
-        {"A", -1, 0.5f},
-        {"AAA", -1, 1.5f},
-        {"AAA", 2, 1.0f},
-        {"AAA", 0, 0.0f},
-        {"ABA", -1, 1.0f},       // B has advance 0
-        {"\xC8", -1, 2.0f},      // byte 200: the index is unsigned
-        {"A\nA", -1, 1.25f},     // a line feed is measured as its glyph
-        {"A", 10, 0.5f},         // a count past the end stops at the terminator
+        {"A", -1, 0.5f},     {"AAA", -1, 1.5f}, {"AAA", 2, 1.0f},
+        {"AAA", 0, 0.0f},    {"ABA", -1, 1.0f}, // B has advance 0
+        {"\xC8", -1, 2.0f},                     // byte 200: the index is unsigned
+        {"A\nA", -1, 1.25f},                    // a line feed is measured as its glyph
+        {"A", 10, 0.5f},                        // a count past the end stops at the terminator
         {"", -1, 0.0f},
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(font.textWidth(c.text, c.count), c.width) << '"' << c.text << "\" " << c.count;
+        EXPECT_FLOAT_EQ(font.textWidth(c.text, c.count), c.width)
+            << '"' << c.text << "\" " << c.count;
 }
 
 } // namespace

@@ -18,33 +18,31 @@ namespace {
 using Calls = std::vector<std::string>;
 
 class GLApplicationTest : public ::testing::Test {
-protected:
+  protected:
     GLApplication app;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         scripted::reset();
         installRecordingGL("GL_ARB_multitexture GL_EXT_framebuffer_object");
         recordingGL().integers[GL_MAX_TEXTURE_UNITS_ARB] = 2;
         clearErrors();
         platform::registerWindowClass("Demo", [](const platform::Message&) {});
-        app.window = platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, 100, 80);
+        app.window =
+            platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, 100, 80);
         scripted::log().clear();
     }
-    void TearDown() override
-    {
-        if (app.renderDevice)
-            app.destroyContext();
+    void TearDown() override {
+        if (app.renderDevice) app.destroyContext();
         setErrorReporter(nullptr);
         clearErrors();
     }
 };
 
-TEST_F(GLApplicationTest, CreatesTheContextWithTheDefaultRequest)
-{
+TEST_F(GLApplicationTest, CreatesTheContextWithTheDefaultRequest) {
     ASSERT_TRUE(app.createContext());
-    std::vector<std::string> expected = {"setWindowPixelFormat 8,8,8,8 24 0 0", "setPixelFormat 8,8,8,8 24 0 0",
-                                         "createGLContext", "makeCurrent 1"};
+    std::vector<std::string> expected = {"setWindowPixelFormat 8,8,8,8 24 0 0",
+                                         "setPixelFormat 8,8,8,8 24 0 0", "createGLContext",
+                                         "makeCurrent 1"};
     EXPECT_EQ(scripted::log(), expected);
     ASSERT_NE(app.renderDevice, nullptr);
     EXPECT_EQ(app.renderDevice->unitCount, 2);
@@ -71,12 +69,11 @@ TEST_F(GLApplicationTest, CreatesTheContextWithTheDefaultRequest)
 }
 
 class MultisampledApplication : public GLApplication {
-public:
+  public:
     void selectPixelFormat(PixelFormatRequest& request) override { request.samples = 4; }
 };
 
-TEST_F(GLApplicationTest, MultisamplingIsEnabledOnlyWhenGranted)
-{
+TEST_F(GLApplicationTest, MultisamplingIsEnabledOnlyWhenGranted) {
     MultisampledApplication multi;
     multi.window = app.window;
     ASSERT_TRUE(multi.createContext());
@@ -87,8 +84,7 @@ TEST_F(GLApplicationTest, MultisamplingIsEnabledOnlyWhenGranted)
     multi.destroyContext();
 }
 
-TEST_F(GLApplicationTest, NoPixelFormatOrNoContextIsAFailureWithItsReason)
-{
+TEST_F(GLApplicationTest, NoPixelFormatOrNoContextIsAFailureWithItsReason) {
     scripted::setPixelFormatFails(true);
     EXPECT_FALSE(app.createContext());
     EXPECT_EQ(scripted::logLines("setWindowPixelFormat").size(), 3u); // request, fallback, defaults
@@ -106,8 +102,7 @@ TEST_F(GLApplicationTest, NoPixelFormatOrNoContextIsAFailureWithItsReason)
     scripted::setContextFails(false);
 }
 
-TEST_F(GLApplicationTest, FramesAndViewport)
-{
+TEST_F(GLApplicationTest, FramesAndViewport) {
     ASSERT_TRUE(app.createContext());
     app.beginFrame();
     EXPECT_FALSE(app.drawFrame());
@@ -119,29 +114,32 @@ TEST_F(GLApplicationTest, FramesAndViewport)
     EXPECT_EQ(recordingGL().calls, std::vector<std::string>{"glViewport(0, 0, 640, 480)"});
 }
 
-TEST_F(GLApplicationTest, DrawTextEmitsOneQuadPerCharacter)
-{
+TEST_F(GLApplicationTest, DrawTextEmitsOneQuadPerCharacter) {
     memset(&app.font, 0, sizeof app.font);
     app.font.glyphs['A'] = Glyph{0.25f, 0.5f, 0.5f, 0.75f, 0.5f};
     app.font.glyphs[200] = Glyph{0, 0, 1, 1, 1.0f};
-    const Calls header = {"glMatrixMode(GL_MODELVIEW)", "glLoadIdentity()", "glMatrixMode(GL_PROJECTION)",
-                          "glLoadIdentity()", "glOrtho(0, 1, 1, 0, -1, 1)"};
+    const Calls header = {"glMatrixMode(GL_MODELVIEW)", "glLoadIdentity()",
+                          "glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
+                          "glOrtho(0, 1, 1, 0, -1, 1)"};
     struct {
         const char* text;
         Calls body;
     } cases[] = {
         {"", {}},
         {"A",
-         {"glTexCoord2f(0.25, 0.5)", "glVertex2f(0.1, 0.2)", "glTexCoord2f(0.5, 0.5)", "glVertex2f(0.15, 0.2)",
-          "glTexCoord2f(0.5, 0.75)", "glVertex2f(0.15, 0.3)", "glTexCoord2f(0.25, 0.75)", "glVertex2f(0.1, 0.3)"}},
+         {"glTexCoord2f(0.25, 0.5)", "glVertex2f(0.1, 0.2)", "glTexCoord2f(0.5, 0.5)",
+          "glVertex2f(0.15, 0.2)", "glTexCoord2f(0.5, 0.75)", "glVertex2f(0.15, 0.3)",
+          "glTexCoord2f(0.25, 0.75)", "glVertex2f(0.1, 0.3)"}},
         // A line feed starts the next line at x; a glyph without advance is a quad of no width.
         {"\nB",
-         {"glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.3)", "glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.3)",
-          "glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.4)", "glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.4)"}},
+         {"glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.3)", "glTexCoord2f(0, 0)",
+          "glVertex2f(0.1, 0.3)", "glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.4)",
+          "glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.4)"}},
         // A byte above 127 uses its own glyph.
         {"\xC8",
-         {"glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.2)", "glTexCoord2f(1, 0)", "glVertex2f(0.2, 0.2)",
-          "glTexCoord2f(1, 1)", "glVertex2f(0.2, 0.3)", "glTexCoord2f(0, 1)", "glVertex2f(0.1, 0.3)"}},
+         {"glTexCoord2f(0, 0)", "glVertex2f(0.1, 0.2)", "glTexCoord2f(1, 0)",
+          "glVertex2f(0.2, 0.2)", "glTexCoord2f(1, 1)", "glVertex2f(0.2, 0.3)",
+          "glTexCoord2f(0, 1)", "glVertex2f(0.1, 0.3)"}},
     };
     for (const auto& c : cases) {
         clearCalls();
@@ -155,8 +153,7 @@ TEST_F(GLApplicationTest, DrawTextEmitsOneQuadPerCharacter)
     }
 }
 
-TEST_F(GLApplicationTest, CaptureScreenDeliversTheTopRowFirst)
-{
+TEST_F(GLApplicationTest, CaptureScreenDeliversTheTopRowFirst) {
     clientWidth = 5; // a row of 15 bytes: no multiple of 4
     clientHeight = 3;
     Image image;
@@ -165,15 +162,14 @@ TEST_F(GLApplicationTest, CaptureScreenDeliversTheTopRowFirst)
     EXPECT_EQ(image.height, 3);
     EXPECT_EQ(image.format, RGB8);
     EXPECT_EQ(image.mipCount, 1);
-    EXPECT_EQ(image.pixels[0], 2);      // the top row is GL's last
+    EXPECT_EQ(image.pixels[0], 2); // the top row is GL's last
     EXPECT_EQ(image.pixels[14], 2);
     EXPECT_EQ(image.pixels[15], 1);
     EXPECT_EQ(image.pixels[3 * 15 - 1], 0);
     EXPECT_EQ(recordingGL().calls.back(), "glReadPixels(0, 0, 5, 3, GL_RGB, GL_UNSIGNED_BYTE)");
 }
 
-TEST_F(GLApplicationTest, LoadFontNeedsBothFiles)
-{
+TEST_F(GLApplicationTest, LoadFontNeedsBothFiles) {
     ASSERT_TRUE(app.createContext());
     char folder[] = "/tmp/dof_font_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

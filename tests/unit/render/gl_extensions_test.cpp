@@ -27,29 +27,25 @@ const MatchCase matchCases[] = {
     {nullptr, "GL_A", false},
 };
 
-TEST(HasExtension, FindsNamesFollowedBySpaceOrEnd)
-{
+TEST(HasExtension, FindsNamesFollowedBySpaceOrEnd) {
     for (const MatchCase& c : matchCases)
         EXPECT_EQ(hasExtension(c.extensions, c.name), c.found)
             << '"' << (c.extensions ? c.extensions : "(null)") << "\" / " << c.name;
 }
 
-TEST(ExtensionTable, KnowsEveryFlagAndEntryPoint)
-{
+TEST(ExtensionTable, KnowsEveryFlagAndEntryPoint) {
     // 58 flags and 258 entry points of the program's list, plus GL_EXT_framebuffer_object with
     // its 17 entry points for render targets.
     EXPECT_EQ(extensionFlagCount(), 58 + 1);
     EXPECT_EQ(extensionEntryPointCount(), 258 + 17);
 }
 
-bool lookedUp(const char* name)
-{
+bool lookedUp(const char* name) {
     const auto& names = recordingGL().lookedUp;
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-TEST(LoadExtensions, SetsFlagsAndFetchesOnlyTheirEntryPoints)
-{
+TEST(LoadExtensions, SetsFlagsAndFetchesOnlyTheirEntryPoints) {
     installRecordingGL("GL_ARB_multitexture GL_EXT_blend_subtract", "");
     // installRecordingGL clears the names asked; load again to see them.
     loadExtensions(nullptr, recordingProcAddress);
@@ -63,8 +59,7 @@ TEST(LoadExtensions, SetsFlagsAndFetchesOnlyTheirEntryPoints)
     EXPECT_FALSE(lookedUp("glSampleCoverageARB"));
 }
 
-TEST(LoadExtensions, EdgeClampFlagIsSharedByTwoNames)
-{
+TEST(LoadExtensions, EdgeClampFlagIsSharedByTwoNames) {
     installRecordingGL("");
     EXPECT_FALSE(GL_EXT_texture_edge_clamp);
     installRecordingGL("GL_SGIS_texture_edge_clamp");
@@ -73,8 +68,7 @@ TEST(LoadExtensions, EdgeClampFlagIsSharedByTwoNames)
     EXPECT_TRUE(GL_EXT_texture_edge_clamp);
 }
 
-TEST(LoadExtensions, DependentGroupsFollowEitherFlag)
-{
+TEST(LoadExtensions, DependentGroupsFollowEitherFlag) {
     installRecordingGL("GL_ARB_fragment_program");
     loadExtensions(nullptr, recordingProcAddress);
     EXPECT_TRUE(lookedUp("glProgramStringARB"));
@@ -92,8 +86,7 @@ TEST(LoadExtensions, DependentGroupsFollowEitherFlag)
     EXPECT_NE(glBlendEquationEXT, nullptr);
 }
 
-TEST(LoadExtensions, WindowSystemNamesComeFromEitherString)
-{
+TEST(LoadExtensions, WindowSystemNamesComeFromEitherString) {
     installRecordingGL("", "WGL_ARB_pixel_format WGL_EXT_swap_control");
     EXPECT_TRUE(WGLExtensionString);
     EXPECT_TRUE(WGL_ARB_pixel_format);
@@ -116,8 +109,7 @@ TEST(LoadExtensions, WindowSystemNamesComeFromEitherString)
     EXPECT_TRUE(lookedUp("wglGetExtensionsStringEXT"));
 }
 
-TEST(LoadExtensions, ALaterLoadClearsFlagsButKeepsPointers)
-{
+TEST(LoadExtensions, ALaterLoadClearsFlagsButKeepsPointers) {
     installRecordingGL("GL_ARB_multitexture");
     ASSERT_NE(glActiveTextureARB, nullptr);
     installRecordingGL("");

@@ -12,26 +12,31 @@ namespace {
 
 RecordingGL state;
 
-std::string E(GLenum value) { return enumName(value); }
-std::string I(long long value) { return std::to_string(value); }
-std::string F(double value)
-{
+std::string E(GLenum value) {
+    return enumName(value);
+}
+std::string I(long long value) {
+    return std::to_string(value);
+}
+std::string F(double value) {
     char text[64];
     snprintf(text, sizeof text, "%g", value);
     return text;
 }
-std::string B(GLboolean value) { return value ? "GL_TRUE" : "GL_FALSE"; }
+std::string B(GLboolean value) {
+    return value ? "GL_TRUE" : "GL_FALSE";
+}
 // An integer parameter that is usually an enumerant.
-std::string P(GLint value) { return value >= 0x100 ? enumName((GLenum)value) : I(value); }
+std::string P(GLint value) {
+    return value >= 0x100 ? enumName((GLenum)value) : I(value);
+}
 
-void record(const char* function, std::initializer_list<std::string> arguments = {})
-{
+void record(const char* function, std::initializer_list<std::string> arguments = {}) {
     std::string call = function;
     call += "(";
     bool first = true;
     for (const std::string& argument : arguments) {
-        if (!first)
-            call += ", ";
+        if (!first) call += ", ";
         call += argument;
         first = false;
     }
@@ -133,73 +138,76 @@ const struct {
 
 // ---- Recording extension entry points ---------------------------------------------------------
 
-void APIENTRY recActiveTexture(GLenum unit) { record("glActiveTextureARB", {E(unit)}); }
-void APIENTRY recBlendEquation(GLenum mode) { record("glBlendEquationEXT", {E(mode)}); }
-void APIENTRY recUseProgram(GLhandleARB program) { record("glUseProgramObjectARB", {I(program)}); }
-GLint APIENTRY recGetUniformLocation(GLhandleARB program, const GLcharARB* name)
-{
+void APIENTRY recActiveTexture(GLenum unit) {
+    record("glActiveTextureARB", {E(unit)});
+}
+void APIENTRY recBlendEquation(GLenum mode) {
+    record("glBlendEquationEXT", {E(mode)});
+}
+void APIENTRY recUseProgram(GLhandleARB program) {
+    record("glUseProgramObjectARB", {I(program)});
+}
+GLint APIENTRY recGetUniformLocation(GLhandleARB program, const GLcharARB* name) {
     record("glGetUniformLocationARB", {I(program), name});
     auto found = state.uniformLocations.find(name);
     return found == state.uniformLocations.end() ? -1 : found->second;
 }
-void APIENTRY recUniform1i(GLint location, GLint value) { record("glUniform1iARB", {I(location), I(value)}); }
-void APIENTRY recUniform1f(GLint location, GLfloat value) { record("glUniform1fARB", {I(location), F(value)}); }
-std::string floats(const GLfloat* values, int n)
-{
+void APIENTRY recUniform1i(GLint location, GLint value) {
+    record("glUniform1iARB", {I(location), I(value)});
+}
+void APIENTRY recUniform1f(GLint location, GLfloat value) {
+    record("glUniform1fARB", {I(location), F(value)});
+}
+std::string floats(const GLfloat* values, int n) {
     std::string text = "{";
     for (int i = 0; i < n; i++)
         text += (i ? " " : "") + F(values[i]);
     return text + "}";
 }
-void APIENTRY recUniform2fv(GLint location, GLsizei count, const GLfloat* v)
-{
+void APIENTRY recUniform2fv(GLint location, GLsizei count, const GLfloat* v) {
     record("glUniform2fvARB", {I(location), I(count), floats(v, 2 * count)});
 }
-void APIENTRY recUniform3fv(GLint location, GLsizei count, const GLfloat* v)
-{
+void APIENTRY recUniform3fv(GLint location, GLsizei count, const GLfloat* v) {
     record("glUniform3fvARB", {I(location), I(count), floats(v, 3 * count)});
 }
-void APIENTRY recUniform4fv(GLint location, GLsizei count, const GLfloat* v)
-{
+void APIENTRY recUniform4fv(GLint location, GLsizei count, const GLfloat* v) {
     record("glUniform4fvARB", {I(location), I(count), floats(v, 4 * count)});
 }
-void APIENTRY recUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* v)
-{
+void APIENTRY recUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose,
+                                  const GLfloat* v) {
     record("glUniformMatrix3fvARB", {I(location), I(count), B(transpose), floats(v, 9 * count)});
 }
-void APIENTRY recUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* v)
-{
+void APIENTRY recUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose,
+                                  const GLfloat* v) {
     record("glUniformMatrix4fvARB", {I(location), I(count), B(transpose), floats(v, 16 * count)});
 }
-GLhandleARB APIENTRY recCreateProgram()
-{
+GLhandleARB APIENTRY recCreateProgram() {
     GLuint name = state.nextName++;
     state.programNames.push_back(name);
     record("glCreateProgramObjectARB", {});
     return name;
 }
-GLhandleARB APIENTRY recCreateShader(GLenum type)
-{
+GLhandleARB APIENTRY recCreateShader(GLenum type) {
     GLuint name = state.nextName++;
     record("glCreateShaderObjectARB", {E(type)});
     return name;
 }
-void APIENTRY recShaderSource(GLhandleARB shader, GLsizei count, const GLcharARB** strings, const GLint* lengths)
-{
+void APIENTRY recShaderSource(GLhandleARB shader, GLsizei count, const GLcharARB** strings,
+                              const GLint* lengths) {
     std::string text;
     for (int i = 0; i < count; i++)
         text += lengths ? std::string(strings[i], (size_t)lengths[i]) : std::string(strings[i]);
     state.shaderSources.push_back(text);
     record("glShaderSourceARB", {I(shader), I(count)});
 }
-void APIENTRY recCompileShader(GLhandleARB shader) { record("glCompileShaderARB", {I(shader)}); }
-void APIENTRY recGetObjectParameteriv(GLhandleARB object, GLenum name, GLint* value)
-{
+void APIENTRY recCompileShader(GLhandleARB shader) {
+    record("glCompileShaderARB", {I(shader)});
+}
+void APIENTRY recGetObjectParameteriv(GLhandleARB object, GLenum name, GLint* value) {
     record("glGetObjectParameterivARB", {I(object), E(name)});
     *value = name == GL_OBJECT_LINK_STATUS_ARB ? state.linkSucceeds : state.compileSucceeds;
 }
-void APIENTRY recGetInfoLog(GLhandleARB object, GLsizei capacity, GLsizei* length, GLcharARB* log)
-{
+void APIENTRY recGetInfoLog(GLhandleARB object, GLsizei capacity, GLsizei* length, GLcharARB* log) {
     record("glGetInfoLogARB", {I(object)});
     bool isProgram = false;
     for (GLuint program : state.programNames)
@@ -208,64 +216,68 @@ void APIENTRY recGetInfoLog(GLhandleARB object, GLsizei capacity, GLsizei* lengt
     size_t n = text.size() < (size_t)capacity - 1 ? text.size() : (size_t)capacity - 1;
     memcpy(log, text.data(), n);
     log[n] = '\0';
-    if (length)
-        *length = (GLsizei)n;
+    if (length) *length = (GLsizei)n;
 }
-void APIENTRY recAttachObject(GLhandleARB program, GLhandleARB shader)
-{
+void APIENTRY recAttachObject(GLhandleARB program, GLhandleARB shader) {
     record("glAttachObjectARB", {I(program), I(shader)});
 }
-void APIENTRY recLinkProgram(GLhandleARB program) { record("glLinkProgramARB", {I(program)}); }
-void APIENTRY recDeleteObject(GLhandleARB object) { record("glDeleteObjectARB", {I(object)}); }
-void APIENTRY recCompressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height,
-                                      GLint border, GLsizei size, const void*)
-{
+void APIENTRY recLinkProgram(GLhandleARB program) {
+    record("glLinkProgramARB", {I(program)});
+}
+void APIENTRY recDeleteObject(GLhandleARB object) {
+    record("glDeleteObjectARB", {I(object)});
+}
+void APIENTRY recCompressedTexImage2D(GLenum target, GLint level, GLenum internalFormat,
+                                      GLsizei width, GLsizei height, GLint border, GLsizei size,
+                                      const void*) {
     record("glCompressedTexImage2DARB",
            {E(target), I(level), E(internalFormat), I(width), I(height), I(border), I(size)});
 }
-void APIENTRY recGenFramebuffers(GLsizei n, GLuint* names)
-{
+void APIENTRY recGenFramebuffers(GLsizei n, GLuint* names) {
     for (int i = 0; i < n; i++)
         names[i] = state.nextName++;
     record("glGenFramebuffersEXT", {I(n)});
 }
-void APIENTRY recDeleteFramebuffers(GLsizei n, const GLuint* names)
-{
+void APIENTRY recDeleteFramebuffers(GLsizei n, const GLuint* names) {
     record("glDeleteFramebuffersEXT", {I(n), I(names[0])});
 }
-void APIENTRY recBindFramebuffer(GLenum target, GLuint name) { record("glBindFramebufferEXT", {E(target), I(name)}); }
-void APIENTRY recFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
-{
-    record("glFramebufferTexture2DEXT", {E(target), E(attachment), E(textarget), I(texture), I(level)});
+void APIENTRY recBindFramebuffer(GLenum target, GLuint name) {
+    record("glBindFramebufferEXT", {E(target), I(name)});
 }
-void APIENTRY recGenRenderbuffers(GLsizei n, GLuint* names)
-{
+void APIENTRY recFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget,
+                                      GLuint texture, GLint level) {
+    record("glFramebufferTexture2DEXT",
+           {E(target), E(attachment), E(textarget), I(texture), I(level)});
+}
+void APIENTRY recGenRenderbuffers(GLsizei n, GLuint* names) {
     for (int i = 0; i < n; i++)
         names[i] = state.nextName++;
     record("glGenRenderbuffersEXT", {I(n)});
 }
-void APIENTRY recDeleteRenderbuffers(GLsizei n, const GLuint* names)
-{
+void APIENTRY recDeleteRenderbuffers(GLsizei n, const GLuint* names) {
     record("glDeleteRenderbuffersEXT", {I(n), I(names[0])});
 }
-void APIENTRY recBindRenderbuffer(GLenum target, GLuint name) { record("glBindRenderbufferEXT", {E(target), I(name)}); }
-void APIENTRY recRenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height)
-{
+void APIENTRY recBindRenderbuffer(GLenum target, GLuint name) {
+    record("glBindRenderbufferEXT", {E(target), I(name)});
+}
+void APIENTRY recRenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height) {
     record("glRenderbufferStorageEXT", {E(target), E(format), I(width), I(height)});
 }
-void APIENTRY recFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbtarget, GLuint name)
-{
+void APIENTRY recFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbtarget,
+                                         GLuint name) {
     record("glFramebufferRenderbufferEXT", {E(target), E(attachment), E(rbtarget), I(name)});
 }
-GLenum APIENTRY recCheckFramebufferStatus(GLenum target)
-{
+GLenum APIENTRY recCheckFramebufferStatus(GLenum target) {
     record("glCheckFramebufferStatusEXT", {E(target)});
     return GL_FRAMEBUFFER_COMPLETE_EXT;
 }
-void APIENTRY recGenerateMipmap(GLenum target) { record("glGenerateMipmapEXT", {E(target)}); }
-const char* APIENTRY recGetExtensionsString(HDC) { return state.windowSystemExtensions.c_str(); }
-int APIENTRY recSwapInterval(int interval)
-{
+void APIENTRY recGenerateMipmap(GLenum target) {
+    record("glGenerateMipmapEXT", {E(target)});
+}
+const char* APIENTRY recGetExtensionsString(HDC) {
+    return state.windowSystemExtensions.c_str();
+}
+int APIENTRY recSwapInterval(int interval) {
     record("wglSwapIntervalEXT", {I(interval)});
     return 1;
 }
@@ -311,45 +323,37 @@ const struct {
 
 } // namespace
 
-RecordingGL& recordingGL()
-{
+RecordingGL& recordingGL() {
     return state;
 }
 
-std::string enumName(GLenum value)
-{
+std::string enumName(GLenum value) {
     if (value >= GL_TEXTURE0_ARB && value <= GL_TEXTURE0_ARB + 31)
         return "GL_TEXTURE" + std::to_string(value - GL_TEXTURE0_ARB);
     for (const auto& entry : enumNames)
-        if (entry.value == value)
-            return entry.name;
-    if (value < 0x100)
-        return std::to_string(value);
+        if (entry.value == value) return entry.name;
+    if (value < 0x100) return std::to_string(value);
     char text[16];
     snprintf(text, sizeof text, "0x%X", value);
     return text;
 }
 
-void* recordingProcAddress(const char* name)
-{
+void* recordingProcAddress(const char* name) {
     state.lookedUp.push_back(name);
     if (strcmp(name, "wglGetExtensionsStringARB") == 0)
         return state.windowSystemReader ? (void*)recGetExtensionsString : nullptr;
     for (const auto& entry : entryPoints)
-        if (strcmp(entry.name, name) == 0)
-            return entry.function;
+        if (strcmp(entry.name, name) == 0) return entry.function;
     return nullptr;
 }
 
-void clearCalls()
-{
+void clearCalls() {
     state.calls.clear();
     state.lookedUp.clear();
     state.shaderSources.clear();
 }
 
-void installRecordingGL(const char* glExtensions, const char* windowSystemExtensions)
-{
+void installRecordingGL(const char* glExtensions, const char* windowSystemExtensions) {
     state = RecordingGL();
     state.glExtensions = glExtensions ? glExtensions : "";
     state.windowSystemExtensions = windowSystemExtensions ? windowSystemExtensions : "";
@@ -361,74 +365,109 @@ void installRecordingGL(const char* glExtensions, const char* windowSystemExtens
 
 extern "C" {
 
-const GLubyte* GLAPIENTRY glGetString(GLenum name)
-{
-    if (name == GL_EXTENSIONS)
-        return (const GLubyte*)state.glExtensions.c_str();
+const GLubyte* GLAPIENTRY glGetString(GLenum name) {
+    if (name == GL_EXTENSIONS) return (const GLubyte*)state.glExtensions.c_str();
     return (const GLubyte*)"";
 }
-void GLAPIENTRY glGetIntegerv(GLenum name, GLint* value)
-{
+void GLAPIENTRY glGetIntegerv(GLenum name, GLint* value) {
     auto found = state.integers.find(name);
-    if (found != state.integers.end())
-        *value = found->second;
+    if (found != state.integers.end()) *value = found->second;
 }
-void GLAPIENTRY glEnable(GLenum cap) { record("glEnable", {E(cap)}); }
-void GLAPIENTRY glDisable(GLenum cap) { record("glDisable", {E(cap)}); }
-void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) { record("glBindTexture", {E(target), I(texture)}); }
-void GLAPIENTRY glTexEnvi(GLenum target, GLenum name, GLint value) { record("glTexEnvi", {E(target), E(name), P(value)}); }
-void GLAPIENTRY glBlendFunc(GLenum src, GLenum dst) { record("glBlendFunc", {P((GLint)src), P((GLint)dst)}); }
-void GLAPIENTRY glDepthFunc(GLenum func) { record("glDepthFunc", {E(func)}); }
-void GLAPIENTRY glDepthMask(GLboolean flag) { record("glDepthMask", {B(flag)}); }
-void GLAPIENTRY glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a)
-{
+void GLAPIENTRY glEnable(GLenum cap) {
+    record("glEnable", {E(cap)});
+}
+void GLAPIENTRY glDisable(GLenum cap) {
+    record("glDisable", {E(cap)});
+}
+void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) {
+    record("glBindTexture", {E(target), I(texture)});
+}
+void GLAPIENTRY glTexEnvi(GLenum target, GLenum name, GLint value) {
+    record("glTexEnvi", {E(target), E(name), P(value)});
+}
+void GLAPIENTRY glBlendFunc(GLenum src, GLenum dst) {
+    record("glBlendFunc", {P((GLint)src), P((GLint)dst)});
+}
+void GLAPIENTRY glDepthFunc(GLenum func) {
+    record("glDepthFunc", {E(func)});
+}
+void GLAPIENTRY glDepthMask(GLboolean flag) {
+    record("glDepthMask", {B(flag)});
+}
+void GLAPIENTRY glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
     record("glColorMask", {B(r), B(g), B(b), B(a)});
 }
-void GLAPIENTRY glPixelStorei(GLenum name, GLint value) { record("glPixelStorei", {E(name), I(value)}); }
-void GLAPIENTRY glFrontFace(GLenum mode) { record("glFrontFace", {E(mode)}); }
-void GLAPIENTRY glGenTextures(GLsizei n, GLuint* names)
-{
+void GLAPIENTRY glPixelStorei(GLenum name, GLint value) {
+    record("glPixelStorei", {E(name), I(value)});
+}
+void GLAPIENTRY glFrontFace(GLenum mode) {
+    record("glFrontFace", {E(mode)});
+}
+void GLAPIENTRY glGenTextures(GLsizei n, GLuint* names) {
     for (int i = 0; i < n; i++)
         names[i] = state.nextName++;
     record("glGenTextures", {I(n)});
 }
-void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* names) { record("glDeleteTextures", {I(n), I(names[0])}); }
-void GLAPIENTRY glTexParameteri(GLenum target, GLenum name, GLint value)
-{
-    record("glTexParameteri", {E(target), E(name), name == GL_TEXTURE_MAX_ANISOTROPY_EXT ? I(value) : P(value)});
+void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* names) {
+    record("glDeleteTextures", {I(n), I(names[0])});
 }
-void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const GLvoid* pixels)
-{
-    record("glTexImage2D", {E(target), I(level), P(internalFormat), I(width), I(height), I(border), E(format), E(type),
-                            pixels ? "data" : "null"});
+void GLAPIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
+    record("glTexParameteri",
+           {E(target), E(name), name == GL_TEXTURE_MAX_ANISOTROPY_EXT ? I(value) : P(value)});
 }
-void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
-{
+void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                             GLsizei height, GLint border, GLenum format, GLenum type,
+                             const GLvoid* pixels) {
+    record("glTexImage2D", {E(target), I(level), P(internalFormat), I(width), I(height), I(border),
+                            E(format), E(type), pixels ? "data" : "null"});
+}
+void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     record("glViewport", {I(x), I(y), I(width), I(height)});
 }
-void GLAPIENTRY glPushAttrib(GLbitfield mask) { record("glPushAttrib", {E(mask)}); }
-void GLAPIENTRY glPopAttrib() { record("glPopAttrib"); }
-void GLAPIENTRY glMatrixMode(GLenum mode) { record("glMatrixMode", {E(mode)}); }
-void GLAPIENTRY glPushMatrix() { record("glPushMatrix"); }
-void GLAPIENTRY glPopMatrix() { record("glPopMatrix"); }
-void GLAPIENTRY glLoadIdentity() { record("glLoadIdentity"); }
-void GLAPIENTRY glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f)
-{
+void GLAPIENTRY glPushAttrib(GLbitfield mask) {
+    record("glPushAttrib", {E(mask)});
+}
+void GLAPIENTRY glPopAttrib() {
+    record("glPopAttrib");
+}
+void GLAPIENTRY glMatrixMode(GLenum mode) {
+    record("glMatrixMode", {E(mode)});
+}
+void GLAPIENTRY glPushMatrix() {
+    record("glPushMatrix");
+}
+void GLAPIENTRY glPopMatrix() {
+    record("glPopMatrix");
+}
+void GLAPIENTRY glLoadIdentity() {
+    record("glLoadIdentity");
+}
+void GLAPIENTRY glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
     record("glOrtho", {F(l), F(r), F(b), F(t), F(n), F(f)});
 }
-void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {F(r), F(g), F(b)}); }
-void GLAPIENTRY glBegin(GLenum mode) { record("glBegin", {E(mode)}); }
-void GLAPIENTRY glEnd() { record("glEnd"); }
-void GLAPIENTRY glTexCoord2f(GLfloat s, GLfloat t) { record("glTexCoord2f", {F(s), F(t)}); }
-void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y) { record("glVertex2f", {F(x), F(y)}); }
-void GLAPIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
-{
+void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+    record("glColor3f", {F(r), F(g), F(b)});
+}
+void GLAPIENTRY glBegin(GLenum mode) {
+    record("glBegin", {E(mode)});
+}
+void GLAPIENTRY glEnd() {
+    record("glEnd");
+}
+void GLAPIENTRY glTexCoord2f(GLfloat s, GLfloat t) {
+    record("glTexCoord2f", {F(s), F(t)});
+}
+void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y) {
+    record("glVertex2f", {F(x), F(y)});
+}
+void GLAPIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
     record("glClearColor", {F(r), F(g), F(b), F(a)});
 }
-void GLAPIENTRY glClear(GLbitfield mask) { record("glClear", {I(mask)}); }
-void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
-{
+void GLAPIENTRY glClear(GLbitfield mask) {
+    record("glClear", {I(mask)});
+}
+void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                             GLenum type, GLvoid* pixels) {
     record("glReadPixels", {I(x), I(y), I(width), I(height), E(format), E(type)});
     // Tightly packed RGB rows, each byte its row's number counted from the bottom.
     if (pixels && format == GL_RGB && type == GL_UNSIGNED_BYTE)

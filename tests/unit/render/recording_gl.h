@@ -12,12 +12,12 @@
 
 struct RecordingGL {
     std::vector<std::string> calls;
-    std::string glExtensions;          // what glGetString(GL_EXTENSIONS) answers
-    std::string windowSystemExtensions; // what the window-system string reader answers
-    bool windowSystemReader = true;    // whether wglGetExtensionsStringARB is offered
-    std::map<GLenum, GLint> integers;  // answers of glGetIntegerv
+    std::string glExtensions;                      // what glGetString(GL_EXTENSIONS) answers
+    std::string windowSystemExtensions;            // what the window-system string reader answers
+    bool windowSystemReader = true;                // whether wglGetExtensionsStringARB is offered
+    std::map<GLenum, GLint> integers;              // answers of glGetIntegerv
     std::map<std::string, GLint> uniformLocations; // unknown names give -1
-    std::vector<std::string> lookedUp; // every name asked of the proc-address function
+    std::vector<std::string> lookedUp;             // every name asked of the proc-address function
     std::vector<std::string> shaderSources; // the concatenated strings of each glShaderSourceARB
     bool compileSucceeds = true;
     bool linkSucceeds = true;

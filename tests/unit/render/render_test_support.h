@@ -11,20 +11,17 @@
 #include <string>
 #include <vector>
 
-inline std::vector<std::string>& collectedErrors()
-{
+inline std::vector<std::string>& collectedErrors() {
     static std::vector<std::string> errors;
     return errors;
 }
 
-inline void collectError(const char* text)
-{
+inline void collectError(const char* text) {
     collectedErrors().push_back(text);
 }
 
 // The extensions a typical driver of this program offers.
-inline const char* typicalExtensions()
-{
+inline const char* typicalExtensions() {
     return "GL_ARB_multitexture GL_ARB_texture_cube_map GL_EXT_texture3D GL_EXT_blend_minmax "
            "GL_EXT_blend_subtract GL_ARB_shader_objects GL_ARB_texture_compression "
            "GL_EXT_texture_compression_s3tc GL_EXT_framebuffer_object GL_SGIS_generate_mipmap";
@@ -32,8 +29,7 @@ inline const char* typicalExtensions()
 
 // A device with `units` texture units on the recording GL; its construction calls are dropped.
 inline GLRenderDevice* makeRecordingDevice(int units, const char* extensions = typicalExtensions(),
-                                           const char* windowSystem = "")
-{
+                                           const char* windowSystem = "") {
     installRecordingGL(extensions, windowSystem);
     recordingGL().integers[GL_MAX_TEXTURE_UNITS_ARB] = units;
     recordingGL().integers[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 8;
@@ -45,8 +41,8 @@ inline GLRenderDevice* makeRecordingDevice(int units, const char* extensions = t
 }
 
 // A one-level image of the format, filled with `fill`, owning a malloc'ed buffer.
-inline Image* makeImage(int width, int height, PixelFormat format, bool withMipmaps = false, unsigned char fill = 0)
-{
+inline Image* makeImage(int width, int height, PixelFormat format, bool withMipmaps = false,
+                        unsigned char fill = 0) {
     Image* image = new Image;
     image->setPixels(nullptr, width, height, format, true, withMipmaps);
     int size = image->byteSize(0, withMipmaps ? AllLevels : 1);

@@ -20,30 +20,31 @@ struct SplitCase {
 };
 
 const SplitCase splitCases[] = {
-    {"four lines", "[Vertex shader]\nA\n[Fragment shader]\nB\n", nullptr, true, true, "#line 0\n\nA\n",
-     "#line 2\n\nB\n"},
-    {"extra defines come first", "[Vertex shader]\nA\n[Fragment shader]\nB\n", "#define X 1\n", true, true,
-     "#define X 1\n#line 0\n\nA\n", "#define X 1\n#line 2\n\nB\n"},
-    {"text before the first marker only counts lines", "// a\n// b\n// c\n// d\n// e\n[Vertex shader]\nA\n[Fragment shader]\nB\n",
-     nullptr, true, true, "#line 5\n\nA\n", "#line 7\n\nB\n"},
-    {"fragment first", "[Fragment shader]\nB\n[Vertex shader]\nA\n", nullptr, true, true, "#line 2\n\nA\n",
-     "#line 0\n\nB\n"},
-    {"CR LF counts line feeds only", "[Vertex shader]\r\nA\r\n[Fragment shader]\r\nB\r\n", nullptr, true, true,
-     "#line 0\n\r\nA\r\n", "#line 2\n\r\nB\r\n"},
-    {"the rest of the marker line belongs to the section", "[Vertex shader] // v\nA[Fragment shader]B", nullptr, true,
-     true, "#line 0\n // v\nA", "#line 1\nB"},
-    {"a later marker is ordinary text", "[Vertex shader]\n[Vertex shader]\n[Fragment shader]\nB", nullptr, true, true,
-     "#line 0\n\n[Vertex shader]\n", "#line 2\n\nB"},
-    {"markers are case-sensitive", "[vertex shader]\nA\n[Fragment shader]\nB", nullptr, false, true, "",
-     "#line 2\n\nB"},
-    {"text ends at the first NUL", std::string("[Vertex shader]\nA\0[Fragment shader]\nB", 36), nullptr, true, false,
-     "#line 0\n\nA", ""},
+    {"four lines", "[Vertex shader]\nA\n[Fragment shader]\nB\n", nullptr, true, true,
+     "#line 0\n\nA\n", "#line 2\n\nB\n"},
+    {"extra defines come first", "[Vertex shader]\nA\n[Fragment shader]\nB\n", "#define X 1\n",
+     true, true, "#define X 1\n#line 0\n\nA\n", "#define X 1\n#line 2\n\nB\n"},
+    {"text before the first marker only counts lines",
+     "// a\n// b\n// c\n// d\n// e\n[Vertex shader]\nA\n[Fragment shader]\nB\n", nullptr, true,
+     true, "#line 5\n\nA\n", "#line 7\n\nB\n"},
+    {"fragment first", "[Fragment shader]\nB\n[Vertex shader]\nA\n", nullptr, true, true,
+     "#line 2\n\nA\n", "#line 0\n\nB\n"},
+    {"CR LF counts line feeds only", "[Vertex shader]\r\nA\r\n[Fragment shader]\r\nB\r\n", nullptr,
+     true, true, "#line 0\n\r\nA\r\n", "#line 2\n\r\nB\r\n"},
+    {"the rest of the marker line belongs to the section",
+     "[Vertex shader] // v\nA[Fragment shader]B", nullptr, true, true, "#line 0\n // v\nA",
+     "#line 1\nB"},
+    {"a later marker is ordinary text", "[Vertex shader]\n[Vertex shader]\n[Fragment shader]\nB",
+     nullptr, true, true, "#line 0\n\n[Vertex shader]\n", "#line 2\n\nB"},
+    {"markers are case-sensitive", "[vertex shader]\nA\n[Fragment shader]\nB", nullptr, false, true,
+     "", "#line 2\n\nB"},
+    {"text ends at the first NUL", std::string("[Vertex shader]\nA\0[Fragment shader]\nB", 36),
+     nullptr, true, false, "#line 0\n\nA", ""},
     {"no markers", "void main() {}", nullptr, false, false, "", ""},
     {"empty file", "", nullptr, false, false, "", ""},
 };
 
-TEST(ShaderFileSplit, BuildsEachStagesSource)
-{
+TEST(ShaderFileSplit, BuildsEachStagesSource) {
     for (const SplitCase& c : splitCases) {
         ShaderFileSections sections;
         splitShaderFile(c.file.data(), c.file.size(), c.extraDefines, sections);
@@ -54,8 +55,7 @@ TEST(ShaderFileSplit, BuildsEachStagesSource)
     }
 }
 
-TEST(ShaderFileSplit, AMarkerCutOffAtTheEndIsNotFound)
-{
+TEST(ShaderFileSplit, AMarkerCutOffAtTheEndIsNotFound) {
     const char text[] = "[Fragment shader]\nB\n[Vertex sha";
     ShaderFileSections sections;
     splitShaderFile(text, sizeof text - 1, nullptr, sections);
@@ -65,33 +65,29 @@ TEST(ShaderFileSplit, AMarkerCutOffAtTheEndIsNotFound)
 
 // A shader file in a temporary folder, removed with the fixture.
 class ShaderLoading : public ::testing::Test {
-protected:
+  protected:
     std::string path;
     GLRenderDevice* device = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         char folder[] = "/tmp/dof_shader_XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         path = std::string(folder) + "/test.shd";
         device = makeRecordingDevice(1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete device;
         remove(path.c_str());
         rmdir(path.substr(0, path.rfind('/')).c_str());
     }
-    void write(const char* text)
-    {
+    void write(const char* text) {
         FILE* file = fopen(path.c_str(), "wb");
         fputs(text, file);
         fclose(file);
     }
 };
 
-TEST_F(ShaderLoading, CompilesThePreludeAndEachSection)
-{
+TEST_F(ShaderLoading, CompilesThePreludeAndEachSection) {
     write("[Vertex shader]\nA\n[Fragment shader]\nB\n");
     EXPECT_EQ(device->loadShader(path.c_str()), 0);
     ASSERT_EQ(recordingGL().shaderSources.size(), 2u);
@@ -105,8 +101,7 @@ TEST_F(ShaderLoading, CompilesThePreludeAndEachSection)
     EXPECT_EQ(record->fragmentShader, 3u);
 }
 
-TEST_F(ShaderLoading, AFailedStageGivesBothLogsInOrderAndNoLink)
-{
+TEST_F(ShaderLoading, AFailedStageGivesBothLogsInOrderAndNoLink) {
     write("[Vertex shader]\nA\n[Fragment shader]\nB\n");
     recordingGL().compileSucceeds = false;
     recordingGL().compileLog = "0:1(1): error: syntax error";
@@ -124,8 +119,7 @@ TEST_F(ShaderLoading, AFailedStageGivesBothLogsInOrderAndNoLink)
     EXPECT_EQ(calls[calls.size() - 1], "glDeleteObjectARB(1)");
 }
 
-TEST_F(ShaderLoading, ALinkFailureAddsTheProgramLog)
-{
+TEST_F(ShaderLoading, ALinkFailureAddsTheProgramLog) {
     write("[Vertex shader]\nA\n[Fragment shader]\nB\n");
     recordingGL().linkSucceeds = false;
     recordingGL().linkLog = "error: no main";
@@ -133,19 +127,18 @@ TEST_F(ShaderLoading, ALinkFailureAddsTheProgramLog)
     EXPECT_EQ(collectedErrors(), std::vector<std::string>{"error: no main"});
 }
 
-TEST_F(ShaderLoading, MissingFileOrSectionIsNamed)
-{
+TEST_F(ShaderLoading, MissingFileOrSectionIsNamed) {
     EXPECT_EQ(device->loadShader("/no/such.shd"), -1);
     write("[Vertex shader]\nA\n");
     EXPECT_EQ(device->loadShader(path.c_str()), -1);
     ASSERT_EQ(collectedErrors().size(), 2u);
     EXPECT_EQ(collectedErrors()[0], "Couldn't load \"/no/such.shd\"");
-    EXPECT_EQ(collectedErrors()[1], "Shader file \"" + path + "\" has no [Fragment shader] section");
+    EXPECT_EQ(collectedErrors()[1],
+              "Shader file \"" + path + "\" has no [Fragment shader] section");
     EXPECT_TRUE(recordingGL().shaderSources.empty());
 }
 
-TEST_F(ShaderLoading, FreedEntriesAreReused)
-{
+TEST_F(ShaderLoading, FreedEntriesAreReused) {
     write("[Vertex shader]\nA\n[Fragment shader]\nB\n");
     EXPECT_EQ(device->loadShader(path.c_str()), 0);
     EXPECT_EQ(device->loadShader(path.c_str()), 1);

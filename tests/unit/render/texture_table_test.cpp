@@ -10,19 +10,17 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-bool contains(const Calls& calls, const std::string& call)
-{
+bool contains(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-int countPrefix(const Calls& calls, const std::string& prefix)
-{
-    return (int)std::count_if(calls.begin(), calls.end(),
-                              [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; });
+int countPrefix(const Calls& calls, const std::string& prefix) {
+    return (int)std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
+        return c.compare(0, prefix.size(), prefix) == 0;
+    });
 }
 
-TEST(Textures, FlagsChooseWrappingAndFilters)
-{
+TEST(Textures, FlagsChooseWrappingAndFilters) {
     struct Case {
         unsigned flags;
         bool mipmaps;
@@ -44,10 +42,18 @@ TEST(Textures, FlagsChooseWrappingAndFilters)
         TextureHandle id = device->newTexture(makeImage(4, 4, RGBA8, c.mipmaps), c.flags);
         ASSERT_EQ(id, 0);
         const Calls& calls = recordingGL().calls;
-        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ") + c.wrapS + ")"));
-        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ") + c.wrapT + ")"));
-        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, ") + c.mag + ")"));
-        EXPECT_TRUE(contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ") + c.min + ")"))
+        EXPECT_TRUE(
+            contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, ") +
+                                c.wrapS + ")"));
+        EXPECT_TRUE(
+            contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ") +
+                                c.wrapT + ")"));
+        EXPECT_TRUE(
+            contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, ") +
+                                c.mag + ")"));
+        EXPECT_TRUE(
+            contains(calls, std::string("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ") +
+                                c.min + ")"))
             << "flags " << c.flags;
         EXPECT_EQ(device->textures.items[0].mipmapped, c.mipmaps);
         device->releaseAll();
@@ -56,28 +62,30 @@ TEST(Textures, FlagsChooseWrappingAndFilters)
     }
 }
 
-TEST(Textures, UploadsEveryLevelWithTheFormatsOfTheTable)
-{
+TEST(Textures, UploadsEveryLevelWithTheFormatsOfTheTable) {
     GLRenderDevice* device = makeRecordingDevice(1);
     device->newTexture(makeImage(4, 2, L8, true), 0);
     EXPECT_EQ(countPrefix(recordingGL().calls, "glTexImage2D"), 3);
-    EXPECT_TRUE(contains(recordingGL().calls,
-                         "glTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8, 4, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
-    EXPECT_TRUE(contains(recordingGL().calls,
-                         "glTexImage2D(GL_TEXTURE_2D, 2, GL_INTENSITY8, 1, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
+    EXPECT_TRUE(contains(recordingGL().calls, "glTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8, 4, 2, "
+                                              "0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
+    EXPECT_TRUE(contains(recordingGL().calls, "glTexImage2D(GL_TEXTURE_2D, 2, GL_INTENSITY8, 1, 1, "
+                                              "0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data)"));
     device->releaseAll();
     delete device;
 }
 
-TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed)
-{
+TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed) {
     // With S3TC: one compressed upload per level, the blocks' byte counts.
     GLRenderDevice* device = makeRecordingDevice(1);
     device->newTexture(makeImage(8, 8, DXT5, true), 0);
     Calls withS3tc = recordingGL().calls;
     EXPECT_EQ(countPrefix(withS3tc, "glCompressedTexImage2DARB"), 4);
-    EXPECT_TRUE(contains(withS3tc, "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, 0, 64)"));
-    EXPECT_TRUE(contains(withS3tc, "glCompressedTexImage2DARB(GL_TEXTURE_2D, 3, GL_COMPRESSED_RGBA_S3TC_DXT5, 1, 1, 0, 16)"));
+    EXPECT_TRUE(contains(
+        withS3tc,
+        "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5, 8, 8, 0, 64)"));
+    EXPECT_TRUE(contains(
+        withS3tc,
+        "glCompressedTexImage2DARB(GL_TEXTURE_2D, 3, GL_COMPRESSED_RGBA_S3TC_DXT5, 1, 1, 0, 16)"));
     EXPECT_EQ(device->textures.items[0].format, DXT5);
     device->releaseAll();
     delete device;
@@ -87,39 +95,39 @@ TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed)
     device->newTexture(makeImage(8, 8, DXT5, true), 0);
     EXPECT_EQ(countPrefix(recordingGL().calls, "glCompressedTexImage2DARB"), 0);
     EXPECT_EQ(countPrefix(recordingGL().calls, "glTexImage2D(GL_TEXTURE_2D"), 4);
-    EXPECT_TRUE(contains(recordingGL().calls,
-                         "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, data)"));
+    EXPECT_TRUE(contains(
+        recordingGL().calls,
+        "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, data)"));
     EXPECT_EQ(device->textures.items[0].format, RGBA8);
     device->releaseAll();
     delete device;
 }
 
-TEST(Textures, FormatsWithoutAWorkingUploadAreRefused)
-{
+TEST(Textures, FormatsWithoutAWorkingUploadAreRefused) {
     const PixelFormat refused[] = {FormatNone, LA16, RGB565, RGBA16, L16F, RGBA32F, OneChannel24};
     for (PixelFormat format : refused) {
         GLRenderDevice* device = makeRecordingDevice(1);
         EXPECT_EQ(device->newTexture(makeImage(2, 2, format), 0), -1) << formatName(format);
         EXPECT_EQ(countPrefix(recordingGL().calls, "glGenTextures"), 0);
         ASSERT_EQ(collectedErrors().size(), 1u);
-        EXPECT_EQ(collectedErrors()[0], std::string("Can't make a texture of pixel format ") + formatName(format));
+        EXPECT_EQ(collectedErrors()[0],
+                  std::string("Can't make a texture of pixel format ") + formatName(format));
         EXPECT_EQ(device->textures.count, 0u);
         device->releaseAll();
         delete device;
     }
 }
 
-TEST(Textures, AnisotropyIsTheDevicesMaximum)
-{
+TEST(Textures, AnisotropyIsTheDevicesMaximum) {
     GLRenderDevice* device = makeRecordingDevice(1, "GL_EXT_texture_filter_anisotropic");
     device->newTexture(makeImage(2, 2, RGB8), 0);
-    EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 8)"));
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 8)"));
     device->releaseAll();
     delete device;
 }
 
-TEST(Textures, CreationDoesNotLeaveTheCacheWrong)
-{
+TEST(Textures, CreationDoesNotLeaveTheCacheWrong) {
     GLRenderDevice* device = makeRecordingDevice(1);
     TextureHandle first = device->newTexture(makeImage(2, 2, RGB8), 0);
     device->setTexture(first);
@@ -131,8 +139,7 @@ TEST(Textures, CreationDoesNotLeaveTheCacheWrong)
     delete device;
 }
 
-TEST(Textures, FreedSlotsAreReused)
-{
+TEST(Textures, FreedSlotsAreReused) {
     GLRenderDevice* device = makeRecordingDevice(1);
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(device->newTexture(makeImage(1, 1, RGBA8), 0), i);
@@ -149,8 +156,7 @@ TEST(Textures, FreedSlotsAreReused)
     delete device;
 }
 
-TEST(Textures, AFileThatCannotBeReadGivesTheErrorLine)
-{
+TEST(Textures, AFileThatCannotBeReadGivesTheErrorLine) {
     GLRenderDevice* device = makeRecordingDevice(1);
     EXPECT_EQ(device->loadTexture("no/such/file.dds", 0), -1);
     ASSERT_EQ(collectedErrors().size(), 1u);
@@ -159,8 +165,7 @@ TEST(Textures, AFileThatCannotBeReadGivesTheErrorLine)
     delete device;
 }
 
-TEST(RenderTargets, AreFramebufferObjectsWithADepthBuffer)
-{
+TEST(RenderTargets, AreFramebufferObjectsWithADepthBuffer) {
     GLRenderDevice* device = makeRecordingDevice(1);
     TextureHandle id = device->newRenderTarget(512, 256, RGBA8, false, false);
     ASSERT_EQ(id, 0);
@@ -186,18 +191,20 @@ TEST(RenderTargets, AreFramebufferObjectsWithADepthBuffer)
     EXPECT_EQ(recordingGL().calls, expected);
     clearCalls();
     device->deleteTexture(id);
-    EXPECT_EQ(recordingGL().calls, (Calls{"glDeleteFramebuffersEXT(1, 3)", "glDeleteRenderbuffersEXT(1, 2)",
-                                          "glDeleteTextures(1, 1)"}));
+    EXPECT_EQ(recordingGL().calls,
+              (Calls{"glDeleteFramebuffersEXT(1, 3)", "glDeleteRenderbuffersEXT(1, 2)",
+                     "glDeleteTextures(1, 1)"}));
     device->releaseAll();
     delete device;
 }
 
-TEST(RenderTargets, MipmapsOnlyWithGeneratedMipmaps)
-{
+TEST(RenderTargets, MipmapsOnlyWithGeneratedMipmaps) {
     GLRenderDevice* device = makeRecordingDevice(1);
     TextureHandle id = device->newRenderTarget(64, 64, RGBA8, true, false);
     EXPECT_TRUE(device->textures.items[id].mipmapped);
-    EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR)"));
+    EXPECT_TRUE(
+        contains(recordingGL().calls,
+                 "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR)"));
     // Leaving the target regenerates the levels from what was drawn.
     device->changeRenderTarget(id, -1, 0);
     clearCalls();
@@ -209,13 +216,13 @@ TEST(RenderTargets, MipmapsOnlyWithGeneratedMipmaps)
     device = makeRecordingDevice(1, "GL_EXT_framebuffer_object");
     id = device->newRenderTarget(64, 64, RGBA8, true, false);
     EXPECT_FALSE(device->textures.items[id].mipmapped);
-    EXPECT_TRUE(contains(recordingGL().calls, "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)"));
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)"));
     device->releaseAll();
     delete device;
 }
 
-TEST(RenderTargets, RefusedWithoutFramebufferObjectsOrForCompressedFormats)
-{
+TEST(RenderTargets, RefusedWithoutFramebufferObjectsOrForCompressedFormats) {
     GLRenderDevice* device = makeRecordingDevice(1);
     EXPECT_EQ(device->newRenderTarget(64, 64, DXT1, false, false), -1);
     EXPECT_EQ(device->newRenderTarget(64, 64, ATI2, false, false), -1);
