@@ -124,7 +124,7 @@ void drawProgress(double fraction, double elapsed, bool final) {
         std::fprintf(stderr, "\rbakelight: [%s] 100%%  %.1f s          \n", bar, elapsed);
     } else {
         double left = fraction > 0.01 ? elapsed * (1 - fraction) / fraction : 0;
-        std::fprintf(stderr, "\rbakelight: [%s] %3d%%  %.0f s left   ", bar, (int)(fraction * 100), left);
+        std::fprintf(stderr, "\rbakelight: [%s] %3d%%  %.1f s left   ", bar, (int)(fraction * 100), left);
     }
     std::fflush(stderr);
 }
