@@ -9,9 +9,10 @@
 float frameRateSamples[15];
 int frameRateIndex = 0;
 
-// The calibration measures at least this long (in reference ticks per second / value),
-// so a coarse or stalled reference clock never leaves it without a divisor.
-static const uint64_t minimumWindowDivisor = 100; // 10 ms
+// The calibration measures at least 1/100 s of the reference clock: the busy loop alone
+// lasts about a millisecond, too short for a coarse reference, and a reference that did
+// not move at all would leave no divisor.
+static const uint64_t minimumWindowDivisor = 100;
 
 uint64_t calibrateClock() {
     uint64_t frequency = platform::performanceFrequency();
@@ -25,7 +26,7 @@ uint64_t calibrateClock() {
     // after a bounded number of reads and fall back to the reference rate itself.
     uint64_t minimum = frequency / minimumWindowDivisor;
     if (minimum == 0) minimum = 1;
-    for (unsigned tries = 0; c1 - c0 < minimum && tries < 100000000u; tries++) {
+    for (unsigned tries = 0; c1 - c0 < minimum && tries < 4000000u; tries++) {
         c1 = platform::performanceCounter();
         t1 = platform::readTimeStamp();
     }
