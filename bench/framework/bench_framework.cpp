@@ -10,12 +10,14 @@
 #include <string>
 
 static void BM_ReadTimeStamp(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(platform::readTimeStamp());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::readTimeStamp());
 }
 BENCHMARK(BM_ReadTimeStamp);
 
 static void BM_MonotonicClock(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(platform::native::monotonicNanoseconds());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::native::monotonicNanoseconds());
 }
 BENCHMARK(BM_MonotonicClock);
 
@@ -32,7 +34,8 @@ BENCHMARK(BM_FrameRate);
 static std::string settingsText(int lines) {
     std::string text;
     for (int i = 0; i < lines; i++)
-        text += "\"Value" + std::to_string(i) + "\"=dword:0000" + std::to_string(1000 + i % 9000) + "\n";
+        text += "\"Value" + std::to_string(i) + "\"=dword:0000" + std::to_string(1000 + i % 9000) +
+                "\n";
     return text;
 }
 

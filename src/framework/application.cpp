@@ -21,7 +21,9 @@ uint64_t ticksPerSecond = 0;
 float frameTime = 0.0f;
 
 // ---- Console history -------------------------------------------------------------------
-void ConsoleHistory::append(const char* text) { append(text, (unsigned)std::strlen(text)); }
+void ConsoleHistory::append(const char* text) {
+    append(text, (unsigned)std::strlen(text));
+}
 
 void ConsoleHistory::append(const char* text, unsigned length) {
     HistoryLine* line = new HistoryLine{String(text, length), last, nullptr};
@@ -46,8 +48,8 @@ void ConsoleHistory::clear() {
 // ---- Construction ----------------------------------------------------------------------
 Application::Application()
     : renderDevice(nullptr), position{0, 0, 0}, angles{0, 0, 0}, viewMatrix{}, projectionMatrix{},
-      configureMenu(nullptr), displayModeMenu(nullptr), controlsMenu(nullptr), mouseX(0),
-      mouseY(0), window(nullptr), displayModes(nullptr), demoFile(nullptr), demoRecordCount(0),
+      configureMenu(nullptr), displayModeMenu(nullptr), controlsMenu(nullptr), mouseX(0), mouseY(0),
+      window(nullptr), displayModes(nullptr), demoFile(nullptr), demoRecordCount(0),
       demoPosition(0) {
     std::memset(&font, 0, sizeof font);
     std::memset(keyState, 0, sizeof keyState);
@@ -84,11 +86,19 @@ Application::~Application() {
 }
 
 // ---- Default virtual operations --------------------------------------------------------
-bool Application::init() { return true; }
-bool Application::exit() { return true; }
+bool Application::init() {
+    return true;
+}
+bool Application::exit() {
+    return true;
+}
 void Application::selectPixelFormat(PixelFormatRequest&) {}
-bool Application::load() { return true; }
-bool Application::unload() { return true; }
+bool Application::load() {
+    return true;
+}
+bool Application::unload() {
+    return true;
+}
 
 void Application::resetCamera() {
     position = vec3{0, 0, 0};
@@ -103,14 +113,18 @@ void Application::updateFrame() {
     if (demoRecording) recordingStep();
 }
 
-void Application::moveCamera(const vec3& proposed) { position = proposed; }
+void Application::moveCamera(const vec3& proposed) {
+    position = proposed;
+}
 
 void Application::rotateCamera(float dx, float dy) {
     angles.x += dx;
     angles.y += dy;
 }
 
-void Application::onKey(unsigned key, bool pressed) { keyState[key & 0xFFFF] = pressed ? 1 : 0; }
+void Application::onKey(unsigned key, bool pressed) {
+    keyState[key & 0xFFFF] = pressed ? 1 : 0;
+}
 
 void Application::onMouseButton(bool right, bool pressed) {
     if (right)
@@ -120,7 +134,9 @@ void Application::onMouseButton(bool right, bool pressed) {
 }
 
 // ---- Window operations -----------------------------------------------------------------
-void Application::requestClose() { platform::postCloseMessage(window); }
+void Application::requestClose() {
+    platform::postCloseMessage(window);
+}
 
 void Application::showCursor(bool visible) {
     if (visible == cursorVisible) return;

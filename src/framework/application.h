@@ -48,7 +48,7 @@ struct ConsoleHistory {
 };
 
 class Application {
-public:
+  public:
     // ---- Fields, in this order ---------------------------------------------------
     RenderDevice* renderDevice;
     float speed;
@@ -82,34 +82,34 @@ public:
     Application& operator=(const Application&) = delete;
 
     // ---- Virtual operations, in slot order ---------------------------------------
-    virtual ~Application();                                    // 0
-    virtual void buildMenus();                                 // 1
-    virtual bool onMenuItem();                                 // 2
-    virtual bool init();                                       // 3
-    virtual bool exit();                                       // 4
-    virtual bool createContext() = 0;                          // 5
+    virtual ~Application();                                      // 0
+    virtual void buildMenus();                                   // 1
+    virtual bool onMenuItem();                                   // 2
+    virtual bool init();                                         // 3
+    virtual bool exit();                                         // 4
+    virtual bool createContext() = 0;                            // 5
     virtual void selectPixelFormat(PixelFormatRequest& request); // 6
-    virtual bool destroyContext() = 0;                         // 7
-    virtual bool load();                                       // 8
-    virtual bool unload();                                     // 9
-    virtual void beginFrame() = 0;                             // 10
-    virtual bool drawFrame() = 0;                              // 11
-    virtual void endFrame() = 0;                               // 12
-    virtual void onSize(int width, int height) = 0;            // 13
-    virtual void resetCamera();                                // 14
-    virtual void updateFrame();                                // 15
-    virtual void moveCamera(const vec3& proposed);             // 16
-    virtual void rotateCamera(float dx, float dy);             // 17
-    virtual void onKey(unsigned key, bool pressed);            // 18
-    virtual void onMouseButton(bool right, bool pressed);      // 19
-    virtual bool processCommand(String& reply);                // 20
+    virtual bool destroyContext() = 0;                           // 7
+    virtual bool load();                                         // 8
+    virtual bool unload();                                       // 9
+    virtual void beginFrame() = 0;                               // 10
+    virtual bool drawFrame() = 0;                                // 11
+    virtual void endFrame() = 0;                                 // 12
+    virtual void onSize(int width, int height) = 0;              // 13
+    virtual void resetCamera();                                  // 14
+    virtual void updateFrame();                                  // 15
+    virtual void moveCamera(const vec3& proposed);               // 16
+    virtual void rotateCamera(float dx, float dy);               // 17
+    virtual void onKey(unsigned key, bool pressed);              // 18
+    virtual void onMouseButton(bool right, bool pressed);        // 19
+    virtual bool processCommand(String& reply);                  // 20
     // Normalised window coordinates, (0, 0) top-left; (x, y) is the top-left corner of
     // the first character, each drawn charWidth x its advance wide and charHeight high;
     // a line feed starts the next line at x, charHeight lower; colour components 0..1.
-    virtual void drawText(const char* text, float x, float y, float charWidth,
-                          float charHeight, float r, float g, float b) = 0; // 21
-    virtual void drawGUI();                                    // 22
-    virtual bool captureScreen(Image& image) = 0;              // 23
+    virtual void drawText(const char* text, float x, float y, float charWidth, float charHeight,
+                          float r, float g, float b) = 0; // 21
+    virtual void drawGUI();                               // 22
+    virtual bool captureScreen(Image& image) = 0;         // 23
 
     // ---- Non-virtual operations --------------------------------------------------
     // Queues a close of the application's own window.
@@ -156,10 +156,10 @@ void destroyMenuNavigator(MenuNavigator* navigator);
 // when it could not be allocated). The entry point deletes it.
 extern Application* appInstance;
 
-extern bool restartWindow;    // the window closes only to be re-created in the other mode
-extern bool contextCreated;   // createContext succeeded in this pass
-extern bool resourcesLoaded;  // load succeeded in this pass
-extern bool mouseCaptured;    // mouse look: cursor hidden and kept at the window centre
+extern bool restartWindow;   // the window closes only to be re-created in the other mode
+extern bool contextCreated;  // createContext succeeded in this pass
+extern bool resourcesLoaded; // load succeeded in this pass
+extern bool mouseCaptured;   // mouse look: cursor hidden and kept at the window centre
 extern int windowCenterX, windowCenterY; // screen centre of the window rectangle
 extern int clientWidth, clientHeight;    // client size from the last size message
 extern uint64_t ticksPerSecond;          // time-stamp ticks per second (calibrateClock)

@@ -9,14 +9,16 @@
 void DisplayModeList::enumerate() {
     platform::DisplayModeRecord record;
     for (unsigned i = 0; platform::enumDisplayModes(i, record); i++) {
-        modes.add(DisplayMode{record.width, record.height, record.bitsPerPixel,
-                              record.refreshRate, (int)i});
+        modes.add(DisplayMode{record.width, record.height, record.bitsPerPixel, record.refreshRate,
+                              (int)i});
         platformModes.add(record);
     }
     platformModeCount = platformModes.count;
 }
 
-static long long pixelCount(const DisplayMode& m) { return (long long)m.width * m.height; }
+static long long pixelCount(const DisplayMode& m) {
+    return (long long)m.width * m.height;
+}
 
 void DisplayModeList::sortModes() {
     bool swapped = true;
@@ -76,8 +78,8 @@ static uint32_t absDifference(int a, int b) {
 }
 
 uint32_t modeDistance(const DisplayMode& mode, int width, int height, int bits, int refresh) {
-    uint32_t d = absDifference(bits, mode.bitsPerPixel) * 256u + absDifference(height, mode.height) +
-                 absDifference(width, mode.width);
+    uint32_t d = absDifference(bits, mode.bitsPerPixel) * 256u +
+                 absDifference(height, mode.height) + absDifference(width, mode.width);
     return d * 256u + absDifference(refresh, mode.refreshRate);
 }
 
@@ -103,7 +105,9 @@ bool DisplayModeList::applyMode(unsigned index) {
     return platform::changeDisplayMode(platformModes.items[platformIndex]);
 }
 
-bool DisplayModeList::restoreMode() { return platform::restoreDisplayMode(); }
+bool DisplayModeList::restoreMode() {
+    return platform::restoreDisplayMode();
+}
 
 void buildDisplayModes() {
     DisplayModeList* list = new DisplayModeList();

@@ -8,14 +8,17 @@
 
 Array<char*> errorLog;
 
-static bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+static bool isLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 void addError(const char* text) {
     if (!text) return;
     const char* p = text;
     while (*p) {
         const char* end = p;
-        while (*end && !isLineBreak(*end)) end++;
+        while (*end && !isLineBreak(*end))
+            end++;
         size_t length = (size_t)(end - p);
         if (length) {
             char* line = (char*)checkedMalloc(length + 1);
@@ -23,14 +26,16 @@ void addError(const char* text) {
             line[length] = 0;
             errorLog.add(line);
         }
-        while (isLineBreak(*end)) end++;
+        while (isLineBreak(*end))
+            end++;
         p = end;
     }
 }
 
 char* errorText() {
     size_t total = 1;
-    for (unsigned i = 0; i < errorLog.count; i++) total += std::strlen(errorLog.items[i]) + 1;
+    for (unsigned i = 0; i < errorLog.count; i++)
+        total += std::strlen(errorLog.items[i]) + 1;
     char* text = (char*)checkedMalloc(total);
     char* out = text;
     for (unsigned i = 0; i < errorLog.count; i++) {
@@ -44,6 +49,7 @@ char* errorText() {
 }
 
 void clearErrors() {
-    for (unsigned i = 0; i < errorLog.count; i++) std::free(errorLog.items[i]);
+    for (unsigned i = 0; i < errorLog.count; i++)
+        std::free(errorLog.items[i]);
     errorLog.clear();
 }

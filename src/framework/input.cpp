@@ -84,7 +84,9 @@ void Application::onMouseMove(Window target, int x, int y) {
     if (recenterToggle) setCursorPos(windowCenterX, windowCenterY);
 }
 
-static bool held(const unsigned char* keyState, int key) { return keyState[key & 0xFFFF] != 0; }
+static bool held(const unsigned char* keyState, int key) {
+    return keyState[key & 0xFFFF] != 0;
+}
 
 void Application::movementStep() {
     vec3 d{0, 0, 0};

@@ -21,7 +21,9 @@ static bool usableSize(int width, int height) {
     return width > 0 && height > 0 && width <= 32768 && height <= 32768;
 }
 
-static void fail(const char* text) { errorBox(text, "Error"); }
+static void fail(const char* text) {
+    errorBox(text, "Error");
+}
 
 // One window pass; returns false when the window could not be created. startFailed is
 // set when createContext or load failed; exitCode receives the quit message's code.

@@ -20,10 +20,13 @@ int WindowedLeft = 0, WindowedRight = 800, WindowedTop = 0, WindowedBottom = 600
 bool Fullscreen = false;
 int Width = 1024, Height = 768, RefreshRate = 85;
 
-SettingsStore::~SettingsStore() { release(); }
+SettingsStore::~SettingsStore() {
+    release();
+}
 
 void SettingsStore::release() {
-    for (unsigned i = 0; i < count; i++) std::free(entries[i].name);
+    for (unsigned i = 0; i < count; i++)
+        std::free(entries[i].name);
     std::free(entries);
     entries = nullptr;
     capacity = count = 0;
@@ -100,7 +103,8 @@ bool SettingsStore::save() {
     if (!key) return true;
     bool committed = platform::closeSettings(key);
     if (committed)
-        for (unsigned i = 0; i < count; i++) entries[i].dirty = false;
+        for (unsigned i = 0; i < count; i++)
+            entries[i].dirty = false;
     return committed;
 }
 

@@ -19,7 +19,8 @@ uint64_t calibrateClock() {
     uint64_t c0 = platform::performanceCounter();
     uint64_t t0 = platform::readTimeStamp();
     volatile unsigned counter = 0;
-    while (counter < 1000000) counter = counter + 1;
+    while (counter < 1000000)
+        counter = counter + 1;
     uint64_t c1 = platform::performanceCounter();
     uint64_t t1 = platform::readTimeStamp();
     // A reference that did not advance (or barely did) gets a longer window; give up

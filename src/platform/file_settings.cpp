@@ -42,8 +42,12 @@ static SettingsKey* openKey(bool writing) {
     return key;
 }
 
-SettingsKey* openSettingsForReading() { return openKey(false); }
-SettingsKey* openSettingsForWriting() { return openKey(true); }
+SettingsKey* openSettingsForReading() {
+    return openKey(false);
+}
+SettingsKey* openSettingsForWriting() {
+    return openKey(true);
+}
 
 EnumResult enumSetting(SettingsKey* key, unsigned index, char* name, unsigned nameCapacity,
                        SettingType& type) {

@@ -39,12 +39,15 @@ static std::string configFolderText() {
     return home.empty() ? home : home + "/.config";
 }
 
-bool configFolder(char* path, size_t capacity) { return copyOut(configFolderText(), path, capacity); }
+bool configFolder(char* path, size_t capacity) {
+    return copyOut(configFolderText(), path, capacity);
+}
 
 // One XDG_DESKTOP_DIR="..." line: "$HOME/..." or an absolute path, with \" \\ \$ escapes.
 static bool parseDesktopLine(const std::string& line, const std::string& home, std::string& out) {
     size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        i++;
     static const char key[] = "XDG_DESKTOP_DIR=\"";
     if (line.compare(i, sizeof key - 1, key) != 0) return false;
     i += sizeof key - 1;
@@ -61,7 +64,8 @@ static bool parseDesktopLine(const std::string& line, const std::string& home, s
         value.push_back(c);
     }
     if (i >= line.size() || value.empty() || value[0] != '/') return false;
-    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    while (value.size() > 1 && value.back() == '/')
+        value.pop_back();
     out = value;
     return true;
 }

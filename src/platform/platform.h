@@ -75,7 +75,7 @@ enum MessageType {
     MSG_LBUTTON_UP,
     MSG_RBUTTON_DOWN,
     MSG_RBUTTON_UP,
-    MSG_QUIT,               // exitCode; never dispatched to a window procedure
+    MSG_QUIT, // exitCode; never dispatched to a window procedure
 };
 
 // The window rectangle of MSG_WINDOW_POS_CHANGED is in screen coordinates. Where the

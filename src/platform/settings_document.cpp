@@ -13,7 +13,9 @@ static int hexValue(char c) {
     return -1;
 }
 
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 SettingsLine parseSettingsLine(const std::string& text) {
     SettingsLine line{text, false, SETTING_OTHER, std::string(), 0};
@@ -46,7 +48,8 @@ SettingsLine parseSettingsLine(const std::string& text) {
         if (++digits > 8) return line;
         value = value * 16 + (uint32_t)hexValue(text[i++]);
     }
-    while (i < n && isBlank(text[i])) i++;
+    while (i < n && isBlank(text[i]))
+        i++;
     if (digits == 0 || i != n) return line;
     line.type = SETTING_INTEGER;
     line.value = (int32_t)value;
@@ -71,7 +74,8 @@ void SettingsDocument::parse(const char* bytes, size_t size) {
     size_t start = 0;
     while (start < size) {
         size_t end = start;
-        while (end < size && bytes[end] != '\n') end++;
+        while (end < size && bytes[end] != '\n')
+            end++;
         lines.push_back(parseSettingsLine(std::string(bytes + start, end - start)));
         start = end + 1;
     }
@@ -106,7 +110,8 @@ void SettingsDocument::setInteger(const char* name, int32_t value) {
         line->text = formatSettingsLine(line->name, value);
         return;
     }
-    lines.push_back(SettingsLine{formatSettingsLine(name, value), true, SETTING_INTEGER, name, value});
+    lines.push_back(
+        SettingsLine{formatSettingsLine(name, value), true, SETTING_INTEGER, name, value});
 }
 
 } // namespace platform

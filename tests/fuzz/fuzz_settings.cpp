@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     platform::SettingsDocument doc;
     doc.parse((const char*)data, size);
     for (unsigned i = 0; const platform::SettingsLine* line = doc.namedLine(i); i++)
-        if (line->type == platform::SETTING_INTEGER && !doc.findInteger(line->name.c_str())) abort();
+        if (line->type == platform::SETTING_INTEGER && !doc.findInteger(line->name.c_str()))
+            abort();
     std::string text = doc.write();
     size_t before = doc.lines.size();
     doc.setInteger("Width", 1024);

@@ -96,7 +96,9 @@ void reset() {
     s = State();
 }
 
-std::vector<std::string>& log() { return state().log; }
+std::vector<std::string>& log() {
+    return state().log;
+}
 
 std::vector<std::string> logLines(const std::string& prefix) {
     std::vector<std::string> lines;
@@ -135,7 +137,8 @@ void queueSysKey(unsigned key, bool alt) {
 }
 
 void queueChars(const char* text) {
-    for (const char* c = text; *c; c++) queue(MSG_CHAR, (unsigned char)*c);
+    for (const char* c = text; *c; c++)
+        queue(MSG_CHAR, (unsigned char)*c);
 }
 
 void onIdle(std::function<void(int)> callback) {
@@ -143,7 +146,9 @@ void onIdle(std::function<void(int)> callback) {
     state().idleCount = 0;
 }
 
-Window currentWindow() { return state().current; }
+Window currentWindow() {
+    return state().current;
+}
 void moveWindow(int x, int y, int width, int height) {
     Window w = state().current;
     if (!w || !w->alive) return;
@@ -161,11 +166,19 @@ void moveWindow(int x, int y, int width, int height) {
     deliver(w, m);
 }
 
-int windowsCreated() { return (int)state().windows.size(); }
-bool windowAlive() { return state().current && state().current->alive; }
-void setCreateFails(bool fails) { state().createFails = fails; }
+int windowsCreated() {
+    return (int)state().windows.size();
+}
+bool windowAlive() {
+    return state().current && state().current->alive;
+}
+void setCreateFails(bool fails) {
+    state().createFails = fails;
+}
 
-int cursorCounter() { return state().cursorCounter; }
+int cursorCounter() {
+    return state().cursorCounter;
+}
 void setKeyDown(unsigned key, bool down) {
     if (down)
         state().keysDown.insert(key);
@@ -173,15 +186,31 @@ void setKeyDown(unsigned key, bool down) {
         state().keysDown.erase(key);
 }
 
-void setDisplayModes(const std::vector<DisplayModeRecord>& modes) { state().modes = modes; }
-void setModeChangesFail(bool fail) { state().modeChangesFail = fail; }
-const DisplayModeRecord* currentMode() { return state().modeSet ? &state().mode : nullptr; }
+void setDisplayModes(const std::vector<DisplayModeRecord>& modes) {
+    state().modes = modes;
+}
+void setModeChangesFail(bool fail) {
+    state().modeChangesFail = fail;
+}
+const DisplayModeRecord* currentMode() {
+    return state().modeSet ? &state().mode : nullptr;
+}
 
-void setSettingsExist(bool exists) { state().settingsExist = exists; }
-bool settingsExist() { return state().settingsExist; }
-void setSettingsWritable(bool writable) { state().settingsWritable = writable; }
-std::vector<StoredValue>& storedSettings() { return state().settings; }
-std::vector<std::string>& settingsWrites() { return state().settingsWrites; }
+void setSettingsExist(bool exists) {
+    state().settingsExist = exists;
+}
+bool settingsExist() {
+    return state().settingsExist;
+}
+void setSettingsWritable(bool writable) {
+    state().settingsWritable = writable;
+}
+std::vector<StoredValue>& storedSettings() {
+    return state().settings;
+}
+std::vector<std::string>& settingsWrites() {
+    return state().settingsWrites;
+}
 
 void setTimeStamp(uint64_t value, uint64_t step) {
     state().stamp = value;
@@ -199,10 +228,16 @@ void setDesktopFolder(const char* path) {
     state().desktop = path ? path : "";
 }
 
-std::string clipboard() { return state().clipboard; }
+std::string clipboard() {
+    return state().clipboard;
+}
 
-void setPixelFormatFails(bool fails) { state().pixelFormatFails = fails; }
-void setContextFails(bool fails) { state().contextFails = fails; }
+void setPixelFormatFails(bool fails) {
+    state().pixelFormatFails = fails;
+}
+void setContextFails(bool fails) {
+    state().contextFails = fails;
+}
 
 } // namespace scripted
 
@@ -315,7 +350,9 @@ void setCursorPos(int x, int y) {
     state().queue.push_back(m);
 }
 
-bool isKeyDown(unsigned key) { return state().keysDown.count(key) != 0; }
+bool isKeyDown(unsigned key) {
+    return state().keysDown.count(key) != 0;
+}
 
 void errorBox(const char* text, const char* caption) {
     logf("errorBox \"%s\" \"%s\"", caption, text);
@@ -407,7 +444,9 @@ uint64_t performanceCounter() {
     return v;
 }
 
-uint64_t performanceFrequency() { return state().perfFrequency; }
+uint64_t performanceFrequency() {
+    return state().perfFrequency;
+}
 
 bool setClipboardText(const char* text) {
     logf("setClipboardText \"%s\"", text);
@@ -438,7 +477,9 @@ static void logFormat(const char* what, const PixelFormatRequest& r) {
          r.depthBits, r.stencilBits, r.samples);
 }
 
-void setPixelFormat(const PixelFormatRequest& request) { logFormat("setPixelFormat", request); }
+void setPixelFormat(const PixelFormatRequest& request) {
+    logFormat("setPixelFormat", request);
+}
 
 bool setWindowPixelFormat(Window, const PixelFormatRequest& request, PixelFormatRequest* granted) {
     logFormat("setWindowPixelFormat", request);
@@ -457,11 +498,17 @@ bool makeCurrent(Window, GLContext context) {
     return true;
 }
 
-void deleteGLContext(GLContext) { logf("deleteGLContext"); }
+void deleteGLContext(GLContext) {
+    logf("deleteGLContext");
+}
 
-void* getProcAddress(const char*) { return nullptr; }
+void* getProcAddress(const char*) {
+    return nullptr;
+}
 
-void swapBuffers(Window) { logf("swapBuffers"); }
+void swapBuffers(Window) {
+    logf("swapBuffers");
+}
 
 bool setSwapInterval(int interval) {
     logf("setSwapInterval %d", interval);

@@ -41,9 +41,9 @@ int findLog(const std::string& prefix, int from = 0);
 // ---- Messages ----
 // Appends a message to the queue for the current window (the latest created).
 void queue(platform::MessageType type, unsigned key = 0, int x = 0, int y = 0);
-void queueKey(unsigned key);               // MSG_KEY_DOWN then MSG_KEY_UP
-void queueSysKey(unsigned key, bool alt);  // MSG_SYS_KEY_DOWN
-void queueChars(const char* text);         // one MSG_CHAR per byte
+void queueKey(unsigned key);              // MSG_KEY_DOWN then MSG_KEY_UP
+void queueSysKey(unsigned key, bool alt); // MSG_SYS_KEY_DOWN
+void queueChars(const char* text);        // one MSG_CHAR per byte
 // Called once each time peekMessage finds the queue empty, before it reports so: lets a
 // test inject messages between frames. count is the number of empty peeks so far.
 void onIdle(std::function<void(int count)> callback);
@@ -70,8 +70,8 @@ const platform::DisplayModeRecord* currentMode();
 struct StoredValue {
     std::string name;
     platform::SettingType type;
-    int32_t value;     // SETTING_INTEGER
-    std::string text;  // SETTING_OTHER
+    int32_t value;    // SETTING_INTEGER
+    std::string text; // SETTING_OTHER
 };
 // Whether a store exists (it is created by openSettingsForWriting).
 void setSettingsExist(bool exists);

@@ -96,53 +96,92 @@ void deliver(const Message& message) {
 unsigned virtualKey(const SDL_Keysym& keysym) {
     SDL_Keycode sym = keysym.sym;
     switch (keysym.scancode) {
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_1: return VK_NUMPAD0 + 1;
-    case SDL_SCANCODE_KP_2: return VK_NUMPAD0 + 2;
-    case SDL_SCANCODE_KP_3: return VK_NUMPAD0 + 3;
-    case SDL_SCANCODE_KP_4: return VK_NUMPAD0 + 4;
-    case SDL_SCANCODE_KP_5: return VK_NUMPAD0 + 5;
-    case SDL_SCANCODE_KP_6: return VK_NUMPAD0 + 6;
-    case SDL_SCANCODE_KP_7: return VK_NUMPAD0 + 7;
-    case SDL_SCANCODE_KP_8: return VK_NUMPAD0 + 8;
-    case SDL_SCANCODE_KP_9: return VK_NUMPAD0 + 9;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_KP_COMMA: return VK_SEPARATOR;
-    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-    default: break;
+    case SDL_SCANCODE_KP_0:
+        return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_1:
+        return VK_NUMPAD0 + 1;
+    case SDL_SCANCODE_KP_2:
+        return VK_NUMPAD0 + 2;
+    case SDL_SCANCODE_KP_3:
+        return VK_NUMPAD0 + 3;
+    case SDL_SCANCODE_KP_4:
+        return VK_NUMPAD0 + 4;
+    case SDL_SCANCODE_KP_5:
+        return VK_NUMPAD0 + 5;
+    case SDL_SCANCODE_KP_6:
+        return VK_NUMPAD0 + 6;
+    case SDL_SCANCODE_KP_7:
+        return VK_NUMPAD0 + 7;
+    case SDL_SCANCODE_KP_8:
+        return VK_NUMPAD0 + 8;
+    case SDL_SCANCODE_KP_9:
+        return VK_NUMPAD0 + 9;
+    case SDL_SCANCODE_KP_PLUS:
+        return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS:
+        return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return VK_DIVIDE;
+    case SDL_SCANCODE_KP_PERIOD:
+        return VK_DECIMAL;
+    case SDL_SCANCODE_KP_COMMA:
+        return VK_SEPARATOR;
+    case SDL_SCANCODE_KP_ENTER:
+        return VK_RETURN;
+    default:
+        break;
     }
     if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (unsigned)(sym - SDLK_a);
     if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (unsigned)(sym - SDLK_0);
     if (sym >= SDLK_F1 && sym <= SDLK_F12) return VK_F1 + (unsigned)(sym - SDLK_F1);
     switch (sym) {
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_RCTRL:
+        return VK_CONTROL;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
     case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_PAUSE: return VK_PAUSE;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    default: return 0;
+    case SDLK_RALT:
+        return VK_MENU;
+    case SDLK_RETURN:
+        return VK_RETURN;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_INSERT:
+        return VK_INSERT;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_PAUSE:
+        return VK_PAUSE;
+    case SDLK_CAPSLOCK:
+        return VK_CAPITAL;
+    default:
+        return 0;
     }
 }
 
@@ -221,7 +260,8 @@ void updateRelativeMode() {
     State& s = state();
     bool wanted = s.cursorCounter < 0 && activeWindow() != nullptr;
     if (wanted == s.relative) return;
-    if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) == 0 || !wanted) s.relative = wanted;
+    if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) == 0 || !wanted)
+        s.relative = wanted;
     SDL_ShowCursor(s.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -239,12 +279,16 @@ void translate(const SDL_Event& event) {
         WindowRecord* w = findWindow(event.window.windowID);
         if (!w) break;
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: s.queue.push_back(makeMessage(w, MSG_CLOSE)); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            s.queue.push_back(makeMessage(w, MSG_CLOSE));
+            break;
         case SDL_WINDOWEVENT_MOVED:
             if (w->placing && correctPlacement(w)) break; // the corrected move follows
             pushPositionChanged(w, true);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: pushPositionChanged(w, false); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            pushPositionChanged(w, false);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Releases that happen in another window never reach this one: release every
             // held key now, so that no camera key stays pressed.
@@ -256,7 +300,8 @@ void translate(const SDL_Event& event) {
                 s.queue.push_back(m);
             }
             break;
-        default: break;
+        default:
+            break;
         }
         break;
     }
@@ -336,7 +381,8 @@ void translate(const SDL_Event& event) {
         s.queue.push_back(m);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -375,8 +421,8 @@ void enterFullscreen(WindowRecord* w) {
         fprintf(stderr, "Fullscreen mode failed: %s\n", SDL_GetError());
 }
 
-SDL_Window* createNative(const char* title, WindowStyle style, int x, int y, int width,
-                         int height, const PixelFormatRequest& format) {
+SDL_Window* createNative(const char* title, WindowStyle style, int x, int y, int width, int height,
+                         const PixelFormatRequest& format) {
     applyAttributes(format);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     flags |= style == STYLE_POPUP ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
@@ -421,9 +467,18 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
         fprintf(stderr, "SDL could not create the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    WindowRecord* w = new WindowRecord{sdl,   SDL_GetWindowID(sdl), found->second, true, style,
-                                       title, s.format,             style == STYLE_OVERLAPPED,
-                                       x,     y,                    width,         height};
+    WindowRecord* w = new WindowRecord{sdl,
+                                       SDL_GetWindowID(sdl),
+                                       found->second,
+                                       true,
+                                       style,
+                                       title,
+                                       s.format,
+                                       style == STYLE_OVERLAPPED,
+                                       x,
+                                       y,
+                                       width,
+                                       height};
     s.windows.push_back(w);
     enterFullscreen(w);
     SDL_ShowWindow(sdl);
@@ -492,8 +547,8 @@ bool peekMessage(Message& message) {
     if (s.queue.empty() && s.started) {
         SDL_PumpEvents();
         SDL_Event event;
-        while (s.queue.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT,
-                                                 SDL_LASTEVENT) > 0)
+        while (s.queue.empty() &&
+               SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             translate(event);
     }
     if (s.queue.empty()) return false;
@@ -535,7 +590,9 @@ void setCursorPos(int x, int y) {
     s.queue.push_back(m);
 }
 
-bool isKeyDown(unsigned key) { return key < 256 && state().keysHeld[key]; }
+bool isKeyDown(unsigned key) {
+    return key < 256 && state().keysHeld[key];
+}
 
 // ---- Message box --------------------------------------------------------------------
 void errorBox(const char* text, const char* caption) {
@@ -587,9 +644,15 @@ bool restoreDisplayMode() {
 }
 
 // ---- Clocks -----------------------------------------------------------------------
-uint64_t readTimeStamp() { return native::timeStamp(); }
-uint64_t performanceCounter() { return native::monotonicNanoseconds(); }
-uint64_t performanceFrequency() { return 1000000000u; }
+uint64_t readTimeStamp() {
+    return native::timeStamp();
+}
+uint64_t performanceCounter() {
+    return native::monotonicNanoseconds();
+}
+uint64_t performanceFrequency() {
+    return 1000000000u;
+}
 
 // ---- Clipboard and folders ----------------------------------------------------------
 bool setClipboardText(const char* text) {
@@ -605,11 +668,17 @@ char* getClipboardText() {
     return copy;
 }
 
-bool desktopFolder(char* path, size_t capacity) { return native::desktopFolder(path, capacity); }
-bool configFolder(char* path, size_t capacity) { return native::configFolder(path, capacity); }
+bool desktopFolder(char* path, size_t capacity) {
+    return native::desktopFolder(path, capacity);
+}
+bool configFolder(char* path, size_t capacity) {
+    return native::configFolder(path, capacity);
+}
 
 // ---- OpenGL ---------------------------------------------------------------------
-void setPixelFormat(const PixelFormatRequest& request) { state().format = request; }
+void setPixelFormat(const PixelFormatRequest& request) {
+    state().format = request;
+}
 
 bool setWindowPixelFormat(Window window, const PixelFormatRequest& request,
                           PixelFormatRequest* granted) {
@@ -686,7 +755,9 @@ void swapBuffers(Window window) {
     if (window && window->alive) SDL_GL_SwapWindow(window->sdl);
 }
 
-bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+bool setSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
 
 const char* windowSystemExtensions() {
     return "WGL_ARB_pixel_format WGL_ARB_multisample WGL_EXT_swap_control";

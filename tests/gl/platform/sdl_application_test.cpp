@@ -139,11 +139,12 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
     EXPECT_EQ(fullscreenHeight, 768);
 
     std::string settings = readFile(root + "/config/Ombrix/settings.reg");
-    for (const char* name : {"MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft",
-                             "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
-                             "Width", "Height", "RefreshRate"})
+    for (const char* name :
+         {"MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft", "WindowedRight", "WindowedTop",
+          "WindowedBottom", "Fullscreen", "Width", "Height", "RefreshRate"})
         EXPECT_NE(settings.find(std::string("\"") + name + "\"=dword:"), std::string::npos)
-            << name << " in\n" << settings;
+            << name << " in\n"
+            << settings;
     platform::SettingsDocument stored;
     stored.parse(settings.data(), settings.size());
     auto value = [&](const char* name) {

@@ -17,7 +17,9 @@ namespace {
 
 std::vector<Message> received;
 
-void recordMessage(const Message& message) { received.push_back(message); }
+void recordMessage(const Message& message) {
+    received.push_back(message);
+}
 
 // Pumps until a message of the type arrives (dispatching everything) or time runs out.
 bool pumpUntil(MessageType type, int milliseconds = 5000) {
@@ -93,15 +95,32 @@ TEST_F(SdlPlatform, RealKeyPressesArriveAsVirtualKeys) {
         const char* name;
         unsigned code;
     } keys[] = {
-        {"Up", VK_UP},         {"Down", VK_DOWN},       {"Left", VK_LEFT},
-        {"Right", VK_RIGHT},   {"Control_L", VK_CONTROL}, {"Shift_L", VK_SHIFT},
-        {"Return", VK_RETURN}, {"space", VK_SPACE},     {"Tab", VK_TAB},
-        {"Escape", VK_ESCAPE}, {"BackSpace", VK_BACK},  {"Insert", VK_INSERT},
-        {"Delete", VK_DELETE}, {"Home", VK_HOME},       {"End", VK_END},
-        {"0", '0'},            {"9", '9'},              {"a", 'A'},
-        {"w", 'W'},            {"KP_Add", VK_ADD},      {"KP_Subtract", VK_SUBTRACT},
-        {"KP_Multiply", VK_MULTIPLY}, {"KP_Divide", VK_DIVIDE}, {"F1", VK_F1},
-        {"F9", VK_F9},         {"F12", VK_F12},
+        {"Up", VK_UP},
+        {"Down", VK_DOWN},
+        {"Left", VK_LEFT},
+        {"Right", VK_RIGHT},
+        {"Control_L", VK_CONTROL},
+        {"Shift_L", VK_SHIFT},
+        {"Return", VK_RETURN},
+        {"space", VK_SPACE},
+        {"Tab", VK_TAB},
+        {"Escape", VK_ESCAPE},
+        {"BackSpace", VK_BACK},
+        {"Insert", VK_INSERT},
+        {"Delete", VK_DELETE},
+        {"Home", VK_HOME},
+        {"End", VK_END},
+        {"0", '0'},
+        {"9", '9'},
+        {"a", 'A'},
+        {"w", 'W'},
+        {"KP_Add", VK_ADD},
+        {"KP_Subtract", VK_SUBTRACT},
+        {"KP_Multiply", VK_MULTIPLY},
+        {"KP_Divide", VK_DIVIDE},
+        {"F1", VK_F1},
+        {"F9", VK_F9},
+        {"F12", VK_F12},
     };
     std::string sequence;
     std::vector<unsigned> expected;
@@ -119,7 +138,8 @@ TEST_F(SdlPlatform, RealKeyPressesArriveAsVirtualKeys) {
     pumpUntil(MSG_NONE, 1000);
     std::vector<std::pair<unsigned, bool>> system;
     for (size_t i = from; i < received.size(); i++)
-        if (received[i].type == MSG_SYS_KEY_DOWN) system.push_back({received[i].key, received[i].alt});
+        if (received[i].type == MSG_SYS_KEY_DOWN)
+            system.push_back({received[i].key, received[i].alt});
     EXPECT_EQ(system, (std::vector<std::pair<unsigned, bool>>{
                           {VK_MENU, true}, {VK_RETURN, true}, {VK_F10, false}}));
     EXPECT_TRUE(keysDown(from).empty());
@@ -196,7 +216,8 @@ TEST_F(SdlPlatform, PixelFormatAndContext) {
     EXPECT_TRUE(makeCurrent(nullptr, nullptr));
     deleteGLContext(context);
     destroyWindow(w);
-    EXPECT_NE(std::string(windowSystemExtensions()).find("WGL_ARB_pixel_format"), std::string::npos);
+    EXPECT_NE(std::string(windowSystemExtensions()).find("WGL_ARB_pixel_format"),
+              std::string::npos);
 }
 
 TEST_F(SdlPlatform, DisplayModesAreListedWithBytesPerPixelTimesEight) {

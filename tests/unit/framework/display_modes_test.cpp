@@ -12,7 +12,8 @@ struct DisplayModes : ::testing::Test {
     void SetUp() override { resetFrameworkState(); }
     void build(const std::vector<DisplayModeRecord>& modes) {
         std::vector<DisplayModeRecord> numbered = modes;
-        for (size_t i = 0; i < numbered.size(); i++) numbered[i].platformData = (int)i;
+        for (size_t i = 0; i < numbered.size(); i++)
+            numbered[i].platformData = (int)i;
         scripted::setDisplayModes(numbered);
         list.enumerate();
         list.sortModes();
@@ -31,8 +32,14 @@ struct DisplayModes : ::testing::Test {
 };
 
 TEST_F(DisplayModes, KeepsThirtyTwoBitModesWithOneRateEach) {
-    build({{800, 600, 16, 60}, {800, 600, 16, 72}, {800, 600, 16, 85}, {800, 600, 32, 60},
-           {800, 600, 32, 72}, {800, 600, 32, 85}, {640, 480, 32, 60}, {320, 240, 32, 60}});
+    build({{800, 600, 16, 60},
+           {800, 600, 16, 72},
+           {800, 600, 16, 85},
+           {800, 600, 32, 60},
+           {800, 600, 32, 72},
+           {800, 600, 32, 85},
+           {640, 480, 32, 60},
+           {320, 240, 32, 60}});
     EXPECT_EQ(shown(), (std::vector<std::string>{"640x480@60", "800x600@85"}));
     EXPECT_EQ(list.platformModeCount, 8u);
     // Every index still names its full record.
@@ -43,14 +50,19 @@ TEST_F(DisplayModes, RefreshChoiceNearestFirstWins) {
     struct Case {
         std::vector<int> rates;
         std::vector<int> kept;
-    } cases[] = {{{60, 75, 85, 100}, {85}}, {{70, 100}, {70}}, {{100, 70}, {100}},
-                 {{60, 60}, {60, 60}},      {{0}, {0}}};
+    } cases[] = {{{60, 75, 85, 100}, {85}},
+                 {{70, 100}, {70}},
+                 {{100, 70}, {100}},
+                 {{60, 60}, {60, 60}},
+                 {{0}, {0}}};
     for (const Case& c : cases) {
         list = DisplayModeList();
-        for (int r : c.rates) list.modes.add(DisplayMode{1024, 768, 32, r, 0});
+        for (int r : c.rates)
+            list.modes.add(DisplayMode{1024, 768, 32, r, 0});
         list.chooseRefreshRates(85);
         std::vector<int> kept;
-        for (unsigned i = 0; i < list.modes.count; i++) kept.push_back(list.modes.items[i].refreshRate);
+        for (unsigned i = 0; i < list.modes.count; i++)
+            kept.push_back(list.modes.items[i].refreshRate);
         EXPECT_EQ(kept, c.kept);
     }
 }
@@ -64,7 +76,8 @@ TEST_F(DisplayModes, SortIsStableByPixelCount) {
     list.modes.add({640, 480, 32, 60, 4});
     list.sortModes();
     std::vector<int> order;
-    for (unsigned i = 0; i < list.modes.count; i++) order.push_back(list.modes.items[i].platformIndex);
+    for (unsigned i = 0; i < list.modes.count; i++)
+        order.push_back(list.modes.items[i].platformIndex);
     EXPECT_EQ(order, (std::vector<int>{4, 1, 2, 3, 0}));
 }
 

@@ -23,7 +23,8 @@ TEST_F(Input, FreshApplicationHasItsConstructorValues) {
     EXPECT_TRUE(app.cursorVisible);
     EXPECT_EQ(app.consoleInput.length, 0u);
     EXPECT_EQ(app.consoleHistory.count, 0u);
-    for (unsigned k = 0; k < 65536; k++) ASSERT_EQ(app.keyState[k], 0) << k;
+    for (unsigned k = 0; k < 65536; k++)
+        ASSERT_EQ(app.keyState[k], 0) << k;
     EXPECT_EQ(app.font.glyph('A').advance, 0.0f);
 }
 
@@ -101,7 +102,8 @@ TEST_F(Input, ShowCursorTellsThePlatformOnlyAboutChanges) {
     app.showCursor(false);
     app.showCursor(false);
     app.showCursor(true);
-    EXPECT_EQ(scripted::logLines("showCursor"), (std::vector<std::string>{"showCursor 0", "showCursor 1"}));
+    EXPECT_EQ(scripted::logLines("showCursor"),
+              (std::vector<std::string>{"showCursor 0", "showCursor 1"}));
     EXPECT_EQ(scripted::cursorCounter(), 0);
 }
 
@@ -179,14 +181,19 @@ TEST_F(Movement, KeysMoveAlongTheCameraAxesAndOppositesCancel) {
         std::vector<int*> keys;
         vec3 expected;
     } cases[] = {
-        {{&keyForward}, {0, 0, 50}},   {{&keyBackward}, {0, 0, -50}}, {{&keyLeft}, {-50, 0, 0}},
-        {{&keyRight}, {50, 0, 0}},     {{&keyUp}, {0, 50, 0}},        {{&keyDown}, {0, -50, 0}},
+        {{&keyForward}, {0, 0, 50}},
+        {{&keyBackward}, {0, 0, -50}},
+        {{&keyLeft}, {-50, 0, 0}},
+        {{&keyRight}, {50, 0, 0}},
+        {{&keyUp}, {0, 50, 0}},
+        {{&keyDown}, {0, -50, 0}},
         {{&keyLeft, &keyRight}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::memset(app.keyState, 0, sizeof app.keyState);
         app.position = vec3{0, 0, 0};
-        for (int* key : c.keys) hold(*key);
+        for (int* key : c.keys)
+            hold(*key);
         app.movementStep();
         EXPECT_NEAR(app.position.x, c.expected.x, 1e-4f);
         EXPECT_NEAR(app.position.y, c.expected.y, 1e-4f);

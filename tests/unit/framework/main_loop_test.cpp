@@ -233,17 +233,22 @@ TEST_F(MainLoop, FirstRunSavesAllElevenSettings) {
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(scripted::settingsExist());
     std::vector<std::string> names;
-    for (auto& v : scripted::storedSettings()) names.push_back(v.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS",
-                                               "WindowedLeft", "WindowedRight", "WindowedTop",
-                                               "WindowedBottom", "Fullscreen", "Width", "Height",
-                                               "RefreshRate"}));
+    for (auto& v : scripted::storedSettings())
+        names.push_back(v.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft",
+                                        "WindowedRight", "WindowedTop", "WindowedBottom",
+                                        "Fullscreen", "Width", "Height", "RefreshRate"}));
 }
 
 TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {
     storeSetting("Fullscreen", 1);
     scripted::setDisplayModes({{1024, 768, 32, 85, 0}});
-    run([](int frame) { if (frame == 2) scripted::queue(MSG_KEY_DOWN, VK_ESCAPE); }, 1000);
+    run(
+        [](int frame) {
+            if (frame == 2) scripted::queue(MSG_KEY_DOWN, VK_ESCAPE);
+        },
+        1000);
     EXPECT_EQ(count("postClose"), 1);
     EXPECT_EQ(count("restoreDisplayMode"), 1);
     EXPECT_GT(index("destroyWindow"), index("restoreDisplayMode"));
@@ -266,7 +271,8 @@ TEST_F(MainLoop, EscapeReleasesTheMouseFirstThenCloses) {
         1000);
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
     EXPECT_EQ(count("postClose"), 1);
-    EXPECT_EQ(scripted::logLines("showCursor"), (std::vector<std::string>{"showCursor 0", "showCursor 1"}));
+    EXPECT_EQ(scripted::logLines("showCursor"),
+              (std::vector<std::string>{"showCursor 0", "showCursor 1"}));
 }
 
 TEST_F(MainLoop, SystemKeysOtherThanAltEnterAreConsumed) {

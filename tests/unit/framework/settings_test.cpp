@@ -12,14 +12,15 @@ struct Settings : ::testing::Test {
     void SetUp() override { resetFrameworkState(); }
     std::vector<std::string> storedNames() {
         std::vector<std::string> names;
-        for (auto& v : scripted::storedSettings()) names.push_back(v.name);
+        for (auto& v : scripted::storedSettings())
+            names.push_back(v.name);
         return names;
     }
 };
 
-const char* const elevenNames[] = {"MouseSpeed",   "InvertMouse",    "ShowFPS", "WindowedLeft",
-                                   "WindowedRight", "WindowedTop", "WindowedBottom",
-                                   "Fullscreen",   "Width",          "Height",  "RefreshRate"};
+const char* const elevenNames[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
+                                   "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
+                                   "Width",         "Height",      "RefreshRate"};
 
 TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     MouseSpeed = 99;
@@ -37,13 +38,15 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(Height, 768);
     EXPECT_EQ(RefreshRate, 85);
     saveSettings();
-    EXPECT_EQ(storedNames(), std::vector<std::string>(std::begin(elevenNames), std::end(elevenNames)));
+    EXPECT_EQ(storedNames(),
+              std::vector<std::string>(std::begin(elevenNames), std::end(elevenNames)));
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1
 }
 
 TEST_F(Settings, UnchangedValuesAreNotWritten) {
     int values[] = {3, 1, 1, 10, 650, 20, 500, 0, 1280, 1024, 60};
-    for (int i = 0; i < 11; i++) storeSetting(elevenNames[i], values[i]);
+    for (int i = 0; i < 11; i++)
+        storeSetting(elevenNames[i], values[i]);
     loadSettings();
     EXPECT_EQ(Width, 1280);
     saveSettings();
@@ -62,7 +65,8 @@ TEST_F(Settings, AnyNonZeroIntegerReadsAsTrue) {
 }
 
 TEST_F(Settings, NothingDirtyOpensNoStore) {
-    for (const char* name : elevenNames) storeSetting(name, 0);
+    for (const char* name : elevenNames)
+        storeSetting(name, 0);
     scripted::setSettingsWritable(false); // would make save fail if it opened the store
     loadSettings();
     EXPECT_TRUE(settingsStore.save());
@@ -80,7 +84,8 @@ TEST_F(Settings, StringValueIsIgnoredAndKept) {
     EXPECT_EQ(stored[0].type, SETTING_OTHER);
     EXPECT_EQ(stored[0].text, "fast");
     // A value that is not one of ours is loaded, never dirtied, never rewritten.
-    for (auto& name : scripted::settingsWrites()) EXPECT_NE(name, "Editor");
+    for (auto& name : scripted::settingsWrites())
+        EXPECT_NE(name, "Editor");
     EXPECT_EQ(stored[1].value, 42);
 }
 
@@ -93,7 +98,8 @@ TEST_F(Settings, NameInOtherLetterCaseIsFoundAndWrittenBackAsStored) {
     EXPECT_EQ(scripted::settingsWrites()[0], "showfps");
     EXPECT_EQ(scripted::storedSettings()[0].name, "showfps");
     EXPECT_EQ(scripted::storedSettings()[0].value, 1);
-    for (auto& v : scripted::storedSettings()) EXPECT_NE(v.name, "ShowFPS");
+    for (auto& v : scripted::storedSettings())
+        EXPECT_NE(v.name, "ShowFPS");
 }
 
 TEST_F(Settings, UnwritableStoreFailsAndKeepsEntriesDirty) {
@@ -107,7 +113,8 @@ TEST_F(Settings, UnwritableStoreFailsAndKeepsEntriesDirty) {
 
 TEST_F(Settings, StoreGrowsFromEightByDoubling) {
     EXPECT_EQ(settingsStore.capacity, 0u);
-    for (int i = 0; i < 9; i++) settingsStore.setInt(("v" + std::to_string(i)).c_str(), i);
+    for (int i = 0; i < 9; i++)
+        settingsStore.setInt(("v" + std::to_string(i)).c_str(), i);
     EXPECT_EQ(settingsStore.capacity, 16u);
     EXPECT_EQ(settingsStore.getInt("V8", -1), 8);
 }
@@ -121,7 +128,8 @@ TEST_F(Settings, LoadingResetsOverlaysAndKeyBindings) {
     int expected[] = {38, 40, 37, 39, 17, 16, 13, 32, 112, 9, 120};
     int actual[] = {keyForward,     keyBackward,  keyLeft, keyRight,   keyUp,        keyDown,
                     keyResetCamera, keyToggleFps, keyMenu, keyConsole, keyScreenshot};
-    for (int i = 0; i < 11; i++) EXPECT_EQ(actual[i], expected[i]) << i;
+    for (int i = 0; i < 11; i++)
+        EXPECT_EQ(actual[i], expected[i]) << i;
 }
 
 } // namespace

@@ -90,7 +90,8 @@ inline void resetFrameworkState() {
     frameTime = 0;
     menuOpen = consoleOpen = waitingForKey = recenterToggle = false;
     setDefaultKeyBindings();
-    for (float& s : frameRateSamples) s = 0;
+    for (float& s : frameRateSamples)
+        s = 0;
     frameRateIndex = 0;
     // A clock that gives the calibration a clean answer: the reference runs at 1 MHz and
     // advances 10000 ticks (10 ms) per read; the time stamp 3000 per read.

@@ -42,7 +42,8 @@ TEST_F(Timing, ReferenceThatNeverMovesFallsBackWithoutDividingByZero) {
 
 TEST_F(Timing, FrameRateIsTheMedianOfFifteenDistinctRates) {
     std::vector<float> rates;
-    for (int i = 1; i <= 15; i++) rates.push_back(10.0f * i);
+    for (int i = 1; i <= 15; i++)
+        rates.push_back(10.0f * i);
     EXPECT_NEAR(feed(rates), 80.0f, 0.01f);
 }
 
@@ -52,7 +53,8 @@ TEST_F(Timing, IdenticalRatesEndAtTheSentinel) {
 
 TEST_F(Timing, InfiniteSampleNeverWins) {
     std::vector<float> rates;
-    for (int i = 1; i <= 14; i++) rates.push_back(10.0f * i);
+    for (int i = 1; i <= 14; i++)
+        rates.push_back(10.0f * i);
     feed(rates);
     frameTime = 0.0f;
     float r = frameRate();

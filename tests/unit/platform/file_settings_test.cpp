@@ -108,7 +108,8 @@ TEST_F(FileSettings, OversizedFileIsNeitherReadNorReplaced) {
 TEST_F(FileSettings, LinkedFileStaysALink) {
     writeFile(root + "/dotfiles/settings.reg", "\"Width\"=dword:00000001\n");
     std::system(("mkdir -p '" + root + "/config/Ombrix' && ln -s '" + root +
-                 "/dotfiles/settings.reg' '" + file() + "'").c_str());
+                 "/dotfiles/settings.reg' '" + file() + "'")
+                    .c_str());
     SettingsKey* key = openSettingsForWriting();
     ASSERT_NE(key, nullptr);
     writeSetting(key, "Width", 2);
@@ -142,7 +143,8 @@ TEST_F(FileSettings, DesktopFolderComesFromUserDirs) {
     ASSERT_TRUE(desktopFolder(path, sizeof path));
     EXPECT_EQ(std::string(path), root + "/home/Desktop");
     writeFile(root + "/config/user-dirs.dirs",
-              "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"$HOME/Schreib tisch/\"\n");
+              "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"$HOME/Schreib "
+              "tisch/\"\n");
     ASSERT_TRUE(desktopFolder(path, sizeof path));
     EXPECT_EQ(std::string(path), root + "/home/Schreib tisch");
     writeFile(root + "/config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");

@@ -52,11 +52,12 @@ TEST(SettingsDocument, RewriteKeepsForeignLinesAndReplacesIntegersInPlace) {
                         "garbage \xff\n\"Width\"=dword:00000400";
     SettingsDocument doc;
     doc.parse(text, sizeof text - 1);
-    doc.setInteger("ShowFPS", 1);     // found ignoring case, written under the stored name
-    doc.setInteger("MouseSpeed", 7);  // the string stays; the integer is added
+    doc.setInteger("ShowFPS", 1);    // found ignoring case, written under the stored name
+    doc.setInteger("MouseSpeed", 7); // the string stays; the integer is added
     doc.setInteger("Width", 1024);
-    EXPECT_EQ(doc.write(), "# Ombrix\n\"showfps\"=dword:00000001\n\"MouseSpeed\"=\"fast\"\n"
-                           "garbage \xff\n\"Width\"=dword:00000400\n\"MouseSpeed\"=dword:00000007\n");
+    EXPECT_EQ(doc.write(),
+              "# Ombrix\n\"showfps\"=dword:00000001\n\"MouseSpeed\"=\"fast\"\n"
+              "garbage \xff\n\"Width\"=dword:00000400\n\"MouseSpeed\"=dword:00000007\n");
     // Enumeration sees the named lines in order, of both kinds.
     ASSERT_NE(doc.namedLine(1), nullptr);
     EXPECT_EQ(doc.namedLine(1)->type, SETTING_OTHER);
