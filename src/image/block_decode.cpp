@@ -9,70 +9,84 @@
 
 namespace {
 
-typedef unsigned char Pixels[16][4]; // one decoded block, row-major
-
-inline void decodeColours(const unsigned char* b, bool fourColours, int redAt, int blueAt, Pixels px) {
+// The four colours of a colour block as little-endian words: red at byte `redAt`, green at
+// byte 1, blue at the remaining one of 0 and 2, byte 3 left 0 for the alpha to be or-ed in.
+__attribute__((always_inline)) inline void colourTable(const unsigned char* b, bool fourColours, int redShift, int blueShift, uint32_t table[4]) {
     unsigned c0 = b[0] | (b[1] << 8), c1 = b[2] | (b[3] << 8);
-    int r0 = (c0 >> 11) << 3, g0 = ((c0 >> 5) & 63) << 2, b0 = (c0 & 31) << 3;
-    int r1 = (c1 >> 11) << 3, g1 = ((c1 >> 5) & 63) << 2, b1 = (c1 & 31) << 3;
-    unsigned char table[4][4];
-    table[0][redAt] = (unsigned char)r0, table[0][1] = (unsigned char)g0, table[0][blueAt] = (unsigned char)b0;
-    table[1][redAt] = (unsigned char)r1, table[1][1] = (unsigned char)g1, table[1][blueAt] = (unsigned char)b1;
+    unsigned r0 = (c0 >> 11) << 3, g0 = ((c0 >> 5) & 63) << 2, b0 = (c0 & 31) << 3;
+    unsigned r1 = (c1 >> 11) << 3, g1 = ((c1 >> 5) & 63) << 2, b1 = (c1 & 31) << 3;
+    auto pack = [&](unsigned r, unsigned g, unsigned bl) { return (r << redShift) | (g << 8) | (bl << blueShift); };
+    table[0] = pack(r0, g0, b0);
+    table[1] = pack(r1, g1, b1);
     if (c0 > c1 || fourColours) {
-        table[2][redAt] = (unsigned char)((2 * r0 + r1 + 1) / 3);
-        table[2][1] = (unsigned char)((2 * g0 + g1 + 1) / 3);
-        table[2][blueAt] = (unsigned char)((2 * b0 + b1 + 1) / 3);
-        table[3][redAt] = (unsigned char)((r0 + 2 * r1 + 1) / 3);
-        table[3][1] = (unsigned char)((g0 + 2 * g1 + 1) / 3);
-        table[3][blueAt] = (unsigned char)((b0 + 2 * b1 + 1) / 3);
+        table[2] = pack((2 * r0 + r1 + 1) / 3, (2 * g0 + g1 + 1) / 3, (2 * b0 + b1 + 1) / 3);
+        table[3] = pack((r0 + 2 * r1 + 1) / 3, (g0 + 2 * g1 + 1) / 3, (b0 + 2 * b1 + 1) / 3);
     } else {
-        table[2][redAt] = (unsigned char)((r0 + r1 + 1) >> 1);
-        table[2][1] = (unsigned char)((g0 + g1 + 1) >> 1);
-        table[2][blueAt] = (unsigned char)((b0 + b1 + 1) >> 1);
-        table[3][0] = table[3][1] = table[3][2] = 0;
-    }
-    table[0][3] = table[1][3] = table[2][3] = table[3][3] = 255;
-    for (int r = 0; r < 4; r++) {
-        unsigned bits = b[4 + r];
-        for (int c = 0; c < 4; c++, bits >>= 2) memcpy(px[r * 4 + c], table[bits & 3], 4);
+        table[2] = pack((r0 + r1 + 1) >> 1, (g0 + g1 + 1) >> 1, (b0 + b1 + 1) >> 1);
+        table[3] = 0;
     }
 }
 
-// The interpolated-alpha layout of DXT5 (and of both halves of ATI2), into channel `at`.
-inline void decodeAlpha(const unsigned char* b, int at, Pixels px) {
+// The interpolated-alpha layout of DXT5 (and of both halves of ATI2): the eight values, and
+// the 48 bits of 3-bit indices, pixel 0 lowest.
+__attribute__((always_inline)) inline uint64_t alphaTable(const unsigned char* b, unsigned table[8]) {
     unsigned a0 = b[0], a1 = b[1];
-    unsigned char table[8];
-    table[0] = (unsigned char)a0;
-    table[1] = (unsigned char)a1;
+    table[0] = a0;
+    table[1] = a1;
     if (a0 > a1) {
-        for (int i = 2; i < 8; i++) table[i] = (unsigned char)(((8 - i) * a0 + (i - 1) * a1) / 7);
+        for (int i = 2; i < 8; i++) table[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
     } else {
-        for (int i = 2; i < 6; i++) table[i] = (unsigned char)(((6 - i) * a0 + (i - 1) * a1) / 5);
+        for (int i = 2; i < 6; i++) table[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
         table[6] = 0;
         table[7] = 255;
     }
     uint64_t bits = 0;
     for (int i = 0; i < 6; i++) bits |= uint64_t(b[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; i++, bits >>= 3) px[i][at] = table[bits & 7];
+    return bits;
 }
 
-inline void decodeExplicitAlpha(const unsigned char* b, Pixels px) {
-    for (int r = 0; r < 4; r++) {
-        unsigned word = b[2 * r] | (b[2 * r + 1] << 8);
-        for (int c = 0; c < 4; c++, word >>= 4) px[r * 4 + c][3] = (unsigned char)((word & 15) * 17);
+inline void put4(unsigned char* o, uint32_t v) { memcpy(o, &v, 4); }
+inline void put3(unsigned char* o, uint32_t v) {
+    o[0] = (unsigned char)v;
+    o[1] = (unsigned char)(v >> 8);
+    o[2] = (unsigned char)(v >> 16);
+}
+
+// Writes one decoded block row of up to 4 pixels; 3-byte pixels are written as overlapping
+// 4-byte words except the last, so nothing lands past the row.
+template <int OutBytes>
+inline void putRow(unsigned char* o, const uint32_t px[4], int cols) {
+    if (OutBytes == 4) {
+        if (cols == 4) memcpy(o, px, 16);
+        else
+            for (int c = 0; c < cols; c++) put4(o + 4 * c, px[c]);
+    } else {
+        for (int c = 0; c + 1 < cols; c++) put4(o + 3 * c, px[c]);
+        put3(o + 3 * (cols - 1), px[cols - 1]);
     }
 }
 
-template <int OutBytes>
-void storeBlock(const Pixels px, unsigned char* dst, int x0, int y0, int w, int h) {
-    int cols = w - x0 < 4 ? w - x0 : 4, rows = h - y0 < 4 ? h - y0 : 4;
-    for (int r = 0; r < rows; r++) {
-        unsigned char* o = dst + (size_t(y0 + r) * w + x0) * OutBytes;
-        if (OutBytes == 4 && cols == 4) {
-            memcpy(o, px[r * 4], 16);
-            continue;
-        }
-        for (int c = 0; c < cols; c++, o += OutBytes) memcpy(o, px[r * 4 + c], OutBytes);
+// Decodes one block into 16 little-endian pixel words, row-major.
+template <int Format>
+__attribute__((always_inline)) inline void decodeBlock(const unsigned char* src, int redShift, int blueShift, uint32_t px[16]) {
+    uint32_t colours[4];
+    unsigned alphas[8], second[8];
+    if (Format == ATI2) {
+        uint64_t g = alphaTable(src, alphas), r = alphaTable(src + 8, second);
+        for (int i = 0; i < 16; i++, g >>= 3, r >>= 3) px[i] = alphas[g & 7] << 8 | second[r & 7] << redShift;
+        return;
+    }
+    const unsigned char* colourBlock = Format == DXT1 ? src : src + 8;
+    colourTable(colourBlock, Format != DXT1, redShift, blueShift, colours);
+    uint32_t indices = readU32(colourBlock + 4);
+    for (int i = 0; i < 16; i++, indices >>= 2) px[i] = colours[indices & 3];
+    if (Format == DXT3) {
+        uint64_t a = 0;
+        for (int i = 0; i < 8; i++) a |= uint64_t(src[i]) << (8 * i);
+        for (int i = 0; i < 16; i++, a >>= 4) px[i] |= uint32_t((a & 15) * 17) << 24;
+    } else if (Format == DXT5) {
+        uint64_t a = alphaTable(src, alphas);
+        for (int i = 0; i < 16; i++, a >>= 3) px[i] |= alphas[a & 7] << 24;
     }
 }
 
@@ -81,27 +95,23 @@ void decodeLevel(const unsigned char* src, int w, int h, bool rgbOrder, unsigned
     const int outBytes = Format == DXT1 || Format == ATI2 ? 3 : 4;
     const int blockSize = Format == DXT1 ? 8 : 16;
     int redAt = rgbOrder ? 0 : 2, blueAt = rgbOrder ? 2 : 0;
+    int redShift = 8 * redAt, blueShift = 8 * blueAt;
     int bw = (w + 3) / 4, bh = (h + 3) / 4;
-    Pixels px;
-    for (int by = 0; by < bh; by++)
-        for (int bx = 0; bx < bw; bx++, src += blockSize) {
-            switch (Format) {
-            case DXT1: decodeColours(src, false, redAt, blueAt, px); break;
-            case DXT3:
-                decodeColours(src + 8, true, redAt, blueAt, px);
-                decodeExplicitAlpha(src, px);
-                break;
-            case DXT5:
-                decodeColours(src + 8, true, redAt, blueAt, px);
-                decodeAlpha(src, 3, px);
-                break;
-            default:
-                decodeAlpha(src, 1, px);
-                decodeAlpha(src + 8, redAt, px);
-                break;
+    size_t rowBytes = size_t(w) * outBytes;
+    for (int by = 0; by < bh; by++) {
+        int rows = h - by * 4 < 4 ? h - by * 4 : 4;
+        unsigned char* o = dst + size_t(by) * 4 * rowBytes;
+        for (int bx = 0; bx < bw; bx++, src += blockSize, o += 4 * outBytes) {
+            int cols = w - bx * 4 < 4 ? w - bx * 4 : 4;
+            uint32_t px[16];
+            decodeBlock<Format>(src, redShift, blueShift, px);
+            if (rows == 4 && cols == 4) {
+                for (int r = 0; r < 4; r++) putRow<outBytes>(o + r * rowBytes, px + 4 * r, 4);
+            } else {
+                for (int r = 0; r < rows; r++) putRow<outBytes>(o + r * rowBytes, px + 4 * r, cols);
             }
-            storeBlock<outBytes>(px, dst, bx * 4, by * 4, w, h);
         }
+    }
     if (Format == ATI2) {
         // The third channel of a unit normal, from the two stored ones.
         size_t n = size_t(w) * h;

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <strings.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 // --- Format tables ---------------------------------------------------------------------
 
@@ -121,6 +124,76 @@ bool checkImageSize(int64_t width, int64_t height, int format) {
         return imageFail("image too large (%lldx%lld %s)", (long long)width, (long long)height,
                          formatName(format));
     return true;
+}
+
+// --- Red and blue ----------------------------------------------------------------------
+
+namespace {
+
+// Each 4-byte store's fourth byte is overwritten by the next pixel; the last pixel goes
+// byte-wise so that nothing is read or written past either buffer.
+void copySwapped3Scalar(unsigned char* __restrict o, const unsigned char* __restrict s, size_t n) {
+    if (n == 0) return;
+    for (size_t i = 0; i + 1 < n; i++, s += 3, o += 3) {
+        uint32_t w;
+        memcpy(&w, s, 4);
+        w = ((w >> 16) & 0xFF) | (w & 0xFF00) | ((w & 0xFF) << 16);
+        memcpy(o, &w, 4);
+    }
+    o[0] = s[2];
+    o[1] = s[1];
+    o[2] = s[0];
+}
+
+void copySwapped4Scalar(unsigned char* __restrict o, const unsigned char* __restrict s, size_t n) {
+    for (size_t i = 0; i < n; i++, s += 4, o += 4) {
+        uint32_t w;
+        memcpy(&w, s, 4);
+        w = ((w >> 16) & 0xFF) | (w & 0xFF00FF00u) | ((w & 0xFF) << 16);
+        memcpy(o, &w, 4);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define IMAGE_HAVE_SSSE3_PATH 1
+// Five 3-byte pixels per 16-byte load and store (the 16th byte is rewritten by the next
+// step), four 4-byte pixels per step; the tails go through the scalar forms.
+__attribute__((target("ssse3"))) void copySwapped3Ssse3(unsigned char* o, const unsigned char* s, size_t n) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; i + 6 <= n; i += 5, s += 15, o += 15)
+        _mm_storeu_si128((__m128i*)o, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)s), order));
+    copySwapped3Scalar(o, s, n - i);
+}
+
+__attribute__((target("ssse3"))) void copySwapped4Ssse3(unsigned char* o, const unsigned char* s, size_t n) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4, s += 16, o += 16)
+        _mm_storeu_si128((__m128i*)o, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)s), order));
+    copySwapped4Scalar(o, s, n - i);
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+} // namespace
+
+void copySwapped3(unsigned char* o, const unsigned char* s, size_t n) {
+#ifdef IMAGE_HAVE_SSSE3_PATH
+    if (haveSsse3()) return copySwapped3Ssse3(o, s, n);
+#endif
+    copySwapped3Scalar(o, s, n);
+}
+
+void copySwapped4(unsigned char* o, const unsigned char* s, size_t n) {
+#ifdef IMAGE_HAVE_SSSE3_PATH
+    if (haveSsse3()) return copySwapped4Ssse3(o, s, n);
+#endif
+    copySwapped4Scalar(o, s, n);
 }
 
 // --- Image -----------------------------------------------------------------------------
@@ -337,6 +410,15 @@ bool Image::writeBMP(const char* fileName, bool rgbOrder) {
 bool Image::writePCX(const char* fileName) {
     ByteWriter out;
     return encodePCX(*this, true, out) && writeFile(fileName, out);
+}
+
+bool ByteWriter::reserve(size_t n) {
+    if (n <= capacity) return true;
+    unsigned char* p = (unsigned char*)realloc(data, n);
+    if (!p) return imageFail("out of memory for %zu bytes of file", n);
+    data = p;
+    capacity = n;
+    return true;
 }
 
 unsigned char* ByteWriter::grow(size_t n) {

@@ -26,6 +26,11 @@ inline uint32_t readU32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Copy n 3- or 4-byte pixels exchanging their first and third bytes (the buffers must not
+// overlap); vectorised where the processor can shuffle bytes.
+void copySwapped3(unsigned char* o, const unsigned char* s, size_t n);
+void copySwapped4(unsigned char* o, const unsigned char* s, size_t n);
+
 // Output of the writers: bytes appended in memory, then written in one go.
 struct ByteWriter {
     unsigned char* data = nullptr;
@@ -33,6 +38,9 @@ struct ByteWriter {
     size_t capacity = 0;
 
     ~ByteWriter() { free(data); }
+    // Makes room for n bytes in all, so that a writer can fail cleanly when memory is short;
+    // grow beyond it aborts with a message if the heap is exhausted.
+    bool reserve(size_t n);
     unsigned char* grow(size_t n); // room for n more bytes, counted as written
     void put(const void* bytes, size_t n) { memcpy(grow(n), bytes, n); }
     void u8(unsigned v) { *grow(1) = (unsigned char)v; }

@@ -9,6 +9,9 @@
 #include "image/image_internal.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -43,6 +46,30 @@ void installBuffer(Image& image, unsigned char* p) {
 
 // --- Box filter ------------------------------------------------------------------------
 
+#if defined(__SSE2__)
+// Two destination RGBA8 pixels from 4 x 2 source pixels: rows added as 16-bit lanes, then
+// each pixel's lanes added to its right neighbour's, +2, >> 2; exact as the scalar form.
+inline __m128i boxTwoRgba(const unsigned char* r0, const unsigned char* r1) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_loadu_si128((const __m128i*)r0), b = _mm_loadu_si128((const __m128i*)r1);
+    __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
+}
+
+// Rows of at least 2 x 2 source pixels; returns how many destination pixels it wrote.
+inline int boxRowRgbaSse2(const unsigned char* r0, const unsigned char* r1, unsigned char* o, int dw) {
+    int x = 0;
+    for (; x + 4 <= dw; x += 4) {
+        __m128i p01 = boxTwoRgba(r0 + 8 * x, r1 + 8 * x);
+        __m128i p23 = boxTwoRgba(r0 + 8 * x + 16, r1 + 8 * x + 16);
+        _mm_storeu_si128((__m128i*)(o + 4 * x), _mm_packus_epi16(p01, p23));
+    }
+    return x;
+}
+#endif
+
 template <int B>
 void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
     int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
@@ -52,7 +79,16 @@ void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
         const unsigned char* r0 = src + size_t(2 * y) * rowBytes;
         const unsigned char* r1 = h > 1 ? r0 + rowBytes : r0;
         unsigned char* o = dst + size_t(y) * dw * B;
-        for (int x = 0; x < dw; x++, r0 += 2 * B, r1 += 2 * B, o += B)
+        int x = 0;
+#if defined(__SSE2__)
+        if (B == 4 && w > 1) {
+            x = boxRowRgbaSse2(r0, r1, o, dw);
+            r0 += 2 * B * x;
+            r1 += 2 * B * x;
+            o += B * x;
+        }
+#endif
+        for (; x < dw; x++, r0 += 2 * B, r1 += 2 * B, o += B)
             for (int c = 0; c < B; c++) o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
     }
 }

@@ -193,25 +193,12 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
         unsigned char* o = pixels + size_t(y) * w * outBytes;
         switch (depth) {
         case 32:
-            if (rgbOrder)
-                for (int x = 0; x < w; x++, s += 4, o += 4) {
-                    o[0] = s[2];
-                    o[1] = s[1];
-                    o[2] = s[0];
-                    o[3] = s[3];
-                }
-            else
-                memcpy(o, s, size_t(w) * 4);
+            if (rgbOrder) copySwapped4(o, s, size_t(w));
+            else memcpy(o, s, size_t(w) * 4);
             break;
         case 24:
-            if (rgbOrder)
-                for (int x = 0; x < w; x++, s += 3, o += 3) {
-                    o[0] = s[2];
-                    o[1] = s[1];
-                    o[2] = s[0];
-                }
-            else
-                memcpy(o, s, size_t(w) * 3);
+            if (rgbOrder) copySwapped3(o, s, size_t(w));
+            else memcpy(o, s, size_t(w) * 3);
             break;
         case 16:
             for (int x = 0; x < w; x++, s += 2, o += 4) {
@@ -286,12 +273,8 @@ bool Image::readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool 
         if (bits == 8) {
             for (int64_t x = 0; x < w; x++, o += 3) memcpy(o, palette + s[x] * 4, 3);
         } else if (rgbOrder) {
-            for (int64_t x = 0; x < w; x++, s += b, o += b) {
-                o[0] = s[2];
-                o[1] = s[1];
-                o[2] = s[0];
-                if (b == 4) o[3] = s[3];
-            }
+            if (b == 3) copySwapped3(o, s, size_t(w));
+            else copySwapped4(o, s, size_t(w));
         } else {
             memcpy(o, s, rowBytes);
         }

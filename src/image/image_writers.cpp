@@ -20,12 +20,8 @@ void putRow(ByteWriter& out, const unsigned char* src, int width, int b, bool sw
         return;
     }
     unsigned char* o = out.grow(size_t(width) * b);
-    for (int x = 0; x < width; x++, src += b, o += b) {
-        o[0] = src[2];
-        o[1] = src[1];
-        o[2] = src[0];
-        if (b == 4) o[3] = src[3];
-    }
+    if (b == 3) copySwapped3(o, src, size_t(width));
+    else copySwapped4(o, src, size_t(width));
 }
 
 } // namespace
@@ -41,6 +37,7 @@ bool encodeDDS(const Image& image, bool rgbOrder, ByteWriter& out) {
     int levels = image.mipCount < 1 ? 1 : image.mipCount > full ? full : image.mipCount;
     bool mips = levels > 1;
     bool compressed = isCompressedFormat(f);
+    if (!out.reserve(128 + size_t(image.byteSize(0, levels)))) return false;
     out.put("DDS ", 4);
     out.u32(124);
     out.u32(mips ? 0x21007 : 0x1007);
@@ -80,6 +77,7 @@ bool encodeTGA(const Image& image, bool rgbOrder, ByteWriter& out) {
     if (image.width > 65535 || image.height > 65535) return imageFail("image too large for TGA");
     int b = bytesPerPixel(f);
     bool grey = f == L8;
+    if (!out.reserve(18 + 768 + size_t(image.width) * image.height * b)) return false;
     out.u8(0);
     out.u8(grey ? 1 : 0);
     out.u8(grey ? 1 : 2);
@@ -113,6 +111,7 @@ bool encodeBMP(const Image& image, bool rgbOrder, ByteWriter& out) {
     size_t rowBytes = size_t(image.width) * b, padded = (rowBytes + 3) & ~size_t(3);
     size_t imageSize = padded * image.height, paletteSize = grey ? 1024 : 0;
     if (54 + paletteSize + imageSize > 0xFFFFFFFFu) return imageFail("image too large for BMP");
+    if (!out.reserve(54 + paletteSize + imageSize)) return false;
     out.put("BM", 2);
     out.u32(uint32_t(54 + paletteSize + imageSize));
     out.u16(0);
@@ -174,6 +173,7 @@ bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out) {
     if (image.width > 65535 || image.height > 65535) return imageFail("image too large for PCX");
     int b = bytesPerPixel(f);
     int planes = f == L8 ? 1 : 3;
+    if (!out.reserve(128 + 2 * size_t(image.width) * planes * image.height + 769)) return false;
     out.u8(10);
     out.u8(5);
     out.u8(1);

@@ -60,6 +60,31 @@ TEST(GenerateMipmaps, EveryFilteredFormat) {
     EXPECT_EQ(Bytes().u16((30 << 11) | (63 << 5) | 0), level(packed, 1));
 }
 
+// Wide levels take the vectorised path; every byte must still follow (a + b + c + d + 2) >> 2.
+TEST(GenerateMipmaps, WideLevelsMatchTheFormulaForEveryFormat) {
+    for (PixelFormat f : {L8, LA8, RGB8, RGBA8})
+        for (int w : {64, 37, 2}) {
+            int h = w == 2 ? 1 : 6, b = bytesPerPixel(f);
+            Bytes pixels;
+            unsigned seed = unsigned(w * 31 + f);
+            for (int i = 0; i < w * h * b; i++) pixels.u8((seed = seed * 1103515245u + 12345u) >> 23);
+            Image image;
+            fill(image, w, h, f, pixels);
+            ASSERT_TRUE(image.generateMipmaps());
+            Bytes got = level(image, 1);
+            int dw = w / 2, dh = h > 1 ? h / 2 : 1;
+            ASSERT_EQ(size_t(dw) * dh * b, got.size());
+            for (int y = 0; y < dh; y++)
+                for (int x = 0; x < dw; x++)
+                    for (int c = 0; c < b; c++) {
+                        auto at = [&](int sx, int sy) { return int(pixels[(size_t(sy) * w + sx) * b + c]); };
+                        int y1 = h > 1 ? 2 * y + 1 : 2 * y;
+                        int expect = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, y1) + at(2 * x + 1, y1) + 2) >> 2;
+                        ASSERT_EQ(expect, got[(size_t(y) * dw + x) * b + c]) << formatName(f) << " " << w << " at " << x << "," << y;
+                    }
+        }
+}
+
 TEST(GenerateMipmaps, OddSizesStayInsideTheirLevels) {
     Image image;
     fill(image, 5, 3, RGB8, Bytes().fill(45, 200));

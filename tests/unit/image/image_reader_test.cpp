@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -153,6 +154,42 @@ TEST(TgaReader, GreyWithoutPalette) {
     ASSERT_TRUE(load(image, "a.tga", tgaFile(h, Bytes{1, 2, 3})));
     EXPECT_EQ(L8, image.format);
     EXPECT_EQ((Bytes{1, 2, 3}), pixelsOf(image));
+}
+
+// Rows of every length up to a few vector steps, so both the vectorised exchange of red and
+// blue and its tail are covered.
+TEST(ImageReaders, RedAndBlueExchangeForEveryRowLength) {
+    for (int depth : {24, 32})
+        for (int w = 1; w <= 40; w++) {
+            int b = depth / 8;
+            Bytes stored;
+            for (int i = 0; i < w * 2 * b; i++) stored.u8(i * 7 + w);
+            TgaHeader t;
+            t.width = w;
+            t.height = 2;
+            t.depth = depth;
+            t.descriptor = 0x20;
+            BmpHeader m;
+            m.width = w;
+            m.height = -2;
+            m.bits = depth;
+            Bytes bmpRows;
+            for (int y = 0; y < 2; y++) {
+                bmpRows.insert(bmpRows.end(), stored.begin() + y * w * b, stored.begin() + (y + 1) * w * b);
+                bmpRows.zeros((4 - w * b % 4) % 4);
+            }
+            for (int kind = 0; kind < 2; kind++) {
+                Bytes file = kind == 0 ? tgaFile(t, stored) : bmpFile(m, Bytes(), bmpRows);
+                const char* name = kind == 0 ? "a.tga" : "a.bmp";
+                Image asStored, swapped;
+                ASSERT_TRUE(load(asStored, name, file, false));
+                ASSERT_TRUE(load(swapped, name, file, true));
+                ASSERT_EQ(stored, pixelsOf(asStored)) << name << " " << w;
+                Bytes expect = stored;
+                for (int i = 0; i < w * 2; i++) std::swap(expect[i * b], expect[i * b + 2]);
+                ASSERT_EQ(expect, pixelsOf(swapped)) << name << " depth " << depth << " width " << w;
+            }
+        }
 }
 
 // --- BMP -------------------------------------------------------------------------------

@@ -1,0 +1,247 @@
+// Image library speed against reference implementations on the same input, in one run:
+// block decoding against libsquish, mipmap generation against memcpy of the same bytes,
+// TGA and BMP reading against stb_image, and resampling for the record. After the runs the
+// binary prints each ratio (ours / theirs in throughput; above 1 means faster).
+#include "image/image.h"
+
+#include <benchmark/benchmark.h>
+#include <squish.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_TGA
+#define STBI_ONLY_BMP
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int Side = 2048;
+
+double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// Five repetitions each; the ratios use the fastest (CPU time), which is the least disturbed
+// by whatever else the machine runs.
+#define IMAGE_BENCHMARK(fn)                                                                    \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)  \
+        ->ComputeStatistics("min", minimum)
+
+// A smooth picture with some noise, so run-length and block contents look like real ones.
+std::vector<unsigned char> picture(int w, int h, int channels) {
+    std::vector<unsigned char> p(size_t(w) * h * channels);
+    unsigned seed = 7;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < channels; c++) {
+                seed = seed * 1664525u + 1013904223u;
+                p[(size_t(y) * w + x) * channels + c] = (unsigned char)((x * (c + 1) + y * (3 - c)) / 8 + (seed >> 29));
+            }
+    return p;
+}
+
+// Blocks made by squish from the picture, so both decoders see real encoder output.
+const std::vector<unsigned char>& blocks(int flags) {
+    static std::map<int, std::vector<unsigned char>> cache;
+    std::vector<unsigned char>& b = cache[flags];
+    if (b.empty()) {
+        std::vector<unsigned char> rgba = picture(Side, Side, 4);
+        b.resize(size_t(squish::GetStorageRequirements(Side, Side, flags)));
+        squish::CompressImage(rgba.data(), Side, Side, b.data(), flags | squish::kColourRangeFit);
+    }
+    return b;
+}
+
+void decodeOurs(benchmark::State& state, PixelFormat format, int flags) {
+    const std::vector<unsigned char>& b = blocks(flags);
+    for (auto _ : state) {
+        Image image;
+        image.setPixels(const_cast<unsigned char*>(b.data()), Side, Side, format, false, false);
+        image.decompress(true);
+        benchmark::DoNotOptimize(image.pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side);
+}
+
+// squish's block decoder over the same blocks into an RGBA image, on one thread like ours
+// (its DecompressImage spreads the blocks over OpenMP threads; see the _squishImage runs).
+void decodeSquish(benchmark::State& state, int flags) {
+    const std::vector<unsigned char>& b = blocks(flags);
+    std::vector<unsigned char> out(size_t(Side) * Side * 4);
+    int blockBytes = flags & squish::kDxt1 ? 8 : 16;
+    for (auto _ : state) {
+        const unsigned char* block = b.data();
+        for (int y = 0; y < Side; y += 4)
+            for (int x = 0; x < Side; x += 4, block += blockBytes) {
+                unsigned char rgba[64];
+                squish::Decompress(rgba, block, flags);
+                for (int r = 0; r < 4; r++) memcpy(&out[(size_t(y + r) * Side + x) * 4], rgba + 16 * r, 16);
+            }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side);
+}
+
+void decodeSquishImage(benchmark::State& state, int flags) {
+    const std::vector<unsigned char>& b = blocks(flags);
+    std::vector<unsigned char> out(size_t(Side) * Side * 4);
+    for (auto _ : state) {
+        squish::DecompressImage(out.data(), Side, Side, b.data(), flags);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side);
+}
+
+void BM_DecompressDXT1_ours(benchmark::State& s) { decodeOurs(s, DXT1, squish::kDxt1); }
+void BM_DecompressDXT1_squish(benchmark::State& s) { decodeSquish(s, squish::kDxt1); }
+void BM_DecompressDXT5_ours(benchmark::State& s) { decodeOurs(s, DXT5, squish::kDxt5); }
+void BM_DecompressDXT5_squish(benchmark::State& s) { decodeSquish(s, squish::kDxt5); }
+void BM_DecompressDXT1_squishImage(benchmark::State& s) { decodeSquishImage(s, squish::kDxt1); }
+void BM_DecompressDXT5_squishImage(benchmark::State& s) { decodeSquishImage(s, squish::kDxt5); }
+IMAGE_BENCHMARK(BM_DecompressDXT1_ours);
+IMAGE_BENCHMARK(BM_DecompressDXT1_squish);
+IMAGE_BENCHMARK(BM_DecompressDXT5_ours);
+IMAGE_BENCHMARK(BM_DecompressDXT5_squish);
+IMAGE_BENCHMARK(BM_DecompressDXT1_squishImage)->UseRealTime();
+IMAGE_BENCHMARK(BM_DecompressDXT5_squishImage)->UseRealTime();
+
+// Source bytes: level 0 of the 2048 x 2048 RGBA8 image for both.
+void BM_GenerateMipmaps_ours(benchmark::State& state) {
+    Image image;
+    image.width = image.height = Side;
+    image.format = RGBA8;
+    size_t chain = size_t(image.byteSize(0, AllLevels));
+    unsigned char* p = (unsigned char*)malloc(chain);
+    std::vector<unsigned char> level0 = picture(Side, Side, 4);
+    memcpy(p, level0.data(), level0.size());
+    image.setPixels(p, Side, Side, RGBA8, true, true); // room for the chain: filtering only
+    for (auto _ : state) {
+        image.generateMipmaps();
+        benchmark::DoNotOptimize(image.pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(level0.size()));
+}
+void BM_GenerateMipmaps_memcpy(benchmark::State& state) {
+    std::vector<unsigned char> from = picture(Side, Side, 4), to(from.size());
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(from.size()));
+}
+IMAGE_BENCHMARK(BM_GenerateMipmaps_ours);
+IMAGE_BENCHMARK(BM_GenerateMipmaps_memcpy);
+
+// A 24-bit file of the picture, made by our writer.
+const std::vector<unsigned char>& file(const char* kind) {
+    static std::map<std::string, std::vector<unsigned char>> cache;
+    std::vector<unsigned char>& f = cache[kind];
+    if (f.empty()) {
+        std::vector<unsigned char> rgb = picture(Side, Side, 3);
+        Image image;
+        image.setPixels(rgb.data(), Side, Side, RGB8, false, false);
+        unsigned char* data;
+        size_t size;
+        if (!image.saveToMemory(kind, true, &data, &size)) abort();
+        f.assign(data, data + size);
+        free(data);
+    }
+    return f;
+}
+
+void readOurs(benchmark::State& state, const char* kind) {
+    const std::vector<unsigned char>& f = file(kind);
+    for (auto _ : state) {
+        Image image;
+        bool ok = kind[1] == 't' ? image.readTGA(f.data(), f.size(), true, false)
+                                 : image.readBMP(f.data(), f.size(), true, false);
+        if (!ok) state.SkipWithError(lastImageError());
+        benchmark::DoNotOptimize(image.pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side * 3);
+}
+void readStb(benchmark::State& state, const char* kind) {
+    const std::vector<unsigned char>& f = file(kind);
+    for (auto _ : state) {
+        int w, h, n;
+        unsigned char* p = stbi_load_from_memory(f.data(), int(f.size()), &w, &h, &n, 0);
+        if (!p) state.SkipWithError("stb_image failed");
+        benchmark::DoNotOptimize(p);
+        stbi_image_free(p);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side * 3);
+}
+void BM_ReadTGA24_ours(benchmark::State& s) { readOurs(s, ".tga"); }
+void BM_ReadTGA24_stb(benchmark::State& s) { readStb(s, ".tga"); }
+void BM_ReadBMP24_ours(benchmark::State& s) { readOurs(s, ".bmp"); }
+void BM_ReadBMP24_stb(benchmark::State& s) { readStb(s, ".bmp"); }
+IMAGE_BENCHMARK(BM_ReadTGA24_ours);
+IMAGE_BENCHMARK(BM_ReadTGA24_stb);
+IMAGE_BENCHMARK(BM_ReadBMP24_ours);
+IMAGE_BENCHMARK(BM_ReadBMP24_stb);
+
+void resizeBench(benchmark::State& state, int filter) {
+    std::vector<unsigned char> rgba = picture(1024, 1024, 4);
+    for (auto _ : state) {
+        Image image;
+        image.setPixels(rgba.data(), 1024, 1024, RGBA8, false, false);
+        image.resize(2048, 2048, filter);
+        benchmark::DoNotOptimize(image.pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(2048) * 2048 * 4);
+}
+void BM_Resize1024to2048_bilinear(benchmark::State& s) { resizeBench(s, FilterBilinear); }
+void BM_Resize1024to2048_bicubic(benchmark::State& s) { resizeBench(s, FilterBicubic); }
+IMAGE_BENCHMARK(BM_Resize1024to2048_bilinear);
+IMAGE_BENCHMARK(BM_Resize1024to2048_bicubic);
+
+// Keeps each benchmark's fastest time per iteration so that main can print the ratios.
+struct RatioReporter : benchmark::ConsoleReporter {
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
+                seconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions of the benchmarks run interleaved in random order, so that a change in the
+    // machine's load during the run does not favour one side of a pair.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct Pair {
+        const char* what;
+        const char* ours;
+        const char* theirs;
+        double goal;
+    } pairs[] = {
+        {"DXT1 decompression vs squish", "BM_DecompressDXT1_ours", "BM_DecompressDXT1_squish", 1.5},
+        {"DXT5 decompression vs squish", "BM_DecompressDXT5_ours", "BM_DecompressDXT5_squish", 1.5},
+        {"generateMipmaps vs memcpy", "BM_GenerateMipmaps_ours", "BM_GenerateMipmaps_memcpy", 0.5},
+        {"24-bit TGA read vs stb_image", "BM_ReadTGA24_ours", "BM_ReadTGA24_stb", 1.0},
+        {"24-bit BMP read vs stb_image", "BM_ReadBMP24_ours", "BM_ReadBMP24_stb", 1.0},
+    };
+    printf("\n%-32s %8s %6s   (fastest of 5 repetitions, CPU time, one thread each)\n",
+           "speed ratio, ours / theirs", "ratio", "goal");
+    for (const Pair& p : pairs) {
+        auto a = reporter.seconds.find(p.ours), b = reporter.seconds.find(p.theirs);
+        if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
+        double ratio = b->second / a->second;
+        printf("%-32s %8.2f %6.2f %s\n", p.what, ratio, p.goal, ratio >= p.goal ? "met" : "MISSED");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
