@@ -50,8 +50,10 @@ void LightAtOneTexel(benchmark::State& state) {
     uint32_t seed = 1;
     // A floor point in the nave between the lamps, in view of both.
     const vec3 point = {200, -250, 455}, up = {0, 1, 0};
-    for (auto _ : state) benchmark::DoNotOptimize(context.lightAt(point, up, seed++));
-    state.counters["rays/s"] = benchmark::Counter((double)context.rays, benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(context.lightAt(point, up, seed++));
+    state.counters["rays/s"] =
+        benchmark::Counter((double)context.rays, benchmark::Counter::kIsRate);
 }
 BENCHMARK(LightAtOneTexel);
 
@@ -72,6 +74,6 @@ void WholeBake(benchmark::State& state) {
 }
 BENCHMARK(WholeBake)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

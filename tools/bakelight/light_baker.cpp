@@ -36,7 +36,7 @@ void basis(const vec3& n, vec3& t, vec3& b) {
     b = cross(n, t);
 }
 
-}  // namespace
+} // namespace
 
 vec3 texelPosition(const vec3 q[4], unsigned i, unsigned j, unsigned w, unsigned h) {
     float s = w > 1 ? (float)i / (float)(w - 1) : 0.5f;
@@ -70,14 +70,16 @@ vec3 BakeContext::lightAt(const vec3& point, const vec3& normal, uint32_t seed) 
             // A point on the lamp's sphere, stratified in one coordinate.
             float u = ((float)r + random.next()) / (float)set.shadowRays;
             float v = random.next();
-            float z = 1 - 2 * u, ring = std::sqrt(std::max(0.0f, 1 - z * z)), angle = 6.2831853f * v;
-            vec3 target = lamp.position + lamp.radius * vec3{ring * std::cos(angle), z, ring * std::sin(angle)};
+            float z = 1 - 2 * u, ring = std::sqrt(std::max(0.0f, 1 - z * z)),
+                  angle = 6.2831853f * v;
+            vec3 target = lamp.position +
+                          lamp.radius * vec3{ring * std::cos(angle), z, ring * std::sin(angle)};
             rays++;
             if (!tree->intersect(origin, target, nullptr, false, nullptr)) visible++;
         }
         if (!visible) continue;
         float d = distance / set.referenceDistance;
-        float falloff = 2.0f / (1.0f + d * d);  // 1 at the reference distance, 2 at the lamp
+        float falloff = 2.0f / (1.0f + d * d); // 1 at the reference distance, 2 at the lamp
         total += lamp.color * (cosine * falloff * (float)visible / (float)set.shadowRays);
     }
 
@@ -87,10 +89,12 @@ vec3 BakeContext::lightAt(const vec3& point, const vec3& normal, uint32_t seed) 
         float u = ((float)r + random.next()) / (float)set.ambientRays;
         float v = random.next();
         float radius = std::sqrt(u), angle = 6.2831853f * v;
-        float x = radius * std::cos(angle), y = radius * std::sin(angle), z = std::sqrt(std::max(0.0f, 1 - u));
+        float x = radius * std::cos(angle), y = radius * std::sin(angle),
+              z = std::sqrt(std::max(0.0f, 1 - u));
         vec3 dir = x * t + y * b + z * normal;
         rays++;
-        if (!tree->intersect(origin, origin + dir * set.ambientReach, nullptr, false, nullptr)) open++;
+        if (!tree->intersect(origin, origin + dir * set.ambientReach, nullptr, false, nullptr))
+            open++;
     }
     float openness = (float)open / (float)std::max(set.ambientRays, 1);
     total += set.ambient * (0.25f + 0.75f * openness);
@@ -110,26 +114,28 @@ uint8_t encode(float linear, float exposure) {
 }
 
 struct Work {
-    unsigned batch, quad, rect;  // which quad; rect is its index in the layout
-    unsigned row;                // one row of its rectangle
+    unsigned batch, quad, rect; // which quad; rect is its index in the layout
+    unsigned row;               // one row of its rectangle
 };
 
 void drawProgress(double fraction, double elapsed, bool final) {
     const int width = 40;
     int filled = (int)(fraction * width + 0.5);
     char bar[width + 1];
-    for (int i = 0; i < width; i++) bar[i] = i < filled ? '#' : '.';
+    for (int i = 0; i < width; i++)
+        bar[i] = i < filled ? '#' : '.';
     bar[width] = 0;
     if (final) {
         std::fprintf(stderr, "\rbakelight: [%s] 100%%  %.1f s          \n", bar, elapsed);
     } else {
         double left = fraction > 0.01 ? elapsed * (1 - fraction) / fraction : 0;
-        std::fprintf(stderr, "\rbakelight: [%s] %3d%%  %.1f s left   ", bar, (int)(fraction * 100), left);
+        std::fprintf(stderr, "\rbakelight: [%s] %3d%%  %.1f s left   ", bar, (int)(fraction * 100),
+                     left);
     }
     std::fflush(stderr);
 }
 
-}  // namespace
+} // namespace
 
 void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTree& tree,
                   const BakeSettings& settings, BakeResult& result) {
@@ -138,19 +144,23 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
     result.height = layout.height;
     result.rgb.assign((size_t)layout.width * layout.height * 3, 0);
     // Texels outside every rectangle are never read; a dim grey keeps them harmless.
-    for (size_t i = 0; i < result.rgb.size(); i++) result.rgb[i] = 40;
+    for (size_t i = 0; i < result.rgb.size(); i++)
+        result.rgb[i] = 40;
 
     std::vector<Work> work;
     unsigned rect = 0;
     uint64_t texels = 0;
     for (unsigned b = 0; b < model.batches.count; b++)
-        for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6 && rect < layout.rects.count; q++, rect++) {
+        for (unsigned q = 0;
+             q < model.batches.items[b]->indexCount / 6 && rect < layout.rects.count; q++, rect++) {
             const LightmapRect& r = layout.rects.items[rect];
-            for (unsigned row = 0; row < r.height; row++) work.push_back({b, q, rect, row});
+            for (unsigned row = 0; row < r.height; row++)
+                work.push_back({b, q, rect, row});
             texels += (uint64_t)r.width * r.height;
         }
 
-    unsigned threadCount = settings.threads > 0 ? (unsigned)settings.threads : std::thread::hardware_concurrency();
+    unsigned threadCount =
+        settings.threads > 0 ? (unsigned)settings.threads : std::thread::hardware_concurrency();
     if (threadCount == 0) threadCount = 1;
     std::atomic<size_t> next{0};
     std::atomic<uint64_t> done{0};
@@ -194,12 +204,14 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
     };
 
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < threadCount; i++) threads.emplace_back(worker);
+    for (unsigned i = 0; i < threadCount; i++)
+        threads.emplace_back(worker);
     if (settings.progress) {
         int lastTenth = -1;
         while (done.load() < texels) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             double fraction = texels ? (double)done.load() / (double)texels : 1;
             if (terminal) {
                 drawProgress(fraction, elapsed, false);
@@ -209,8 +221,10 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
             }
         }
     }
-    for (std::thread& t : threads) t.join();
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (std::thread& t : threads)
+        t.join();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.rays = rays.load();
     if (settings.progress && terminal) drawProgress(1, result.seconds, true);
 }

@@ -23,22 +23,22 @@
 
 struct BakeLamp {
     vec3 position;
-    vec3 color;      // light at the reference distance, facing the lamp
-    float radius;    // of the sphere the shadow rays aim at: soft shadow edges
+    vec3 color;   // light at the reference distance, facing the lamp
+    float radius; // of the sphere the shadow rays aim at: soft shadow edges
 };
 
 struct BakeSettings {
     std::vector<BakeLamp> lamps;
-    float referenceDistance = 300;  // distance at which a lamp gives its `color`
-    int shadowRays = 24;            // per lamp and texel
-    int ambientRays = 64;           // per texel
-    float ambientReach = 260;       // length of the occlusion rays
+    float referenceDistance = 300; // distance at which a lamp gives its `color`
+    int shadowRays = 24;           // per lamp and texel
+    int ambientRays = 64;          // per texel
+    float ambientReach = 260;      // length of the occlusion rays
     vec3 ambient = {0.085f, 0.085f, 0.095f};
-    float fill = 0.10f;             // strength of the bounced light around each lamp
+    float fill = 0.10f; // strength of the bounced light around each lamp
     float fillDistance = 700;
     float exposure = 0.8f;
-    int threads = 0;                // 0: all cores
-    bool progress = true;           // progress bar on standard error
+    int threads = 0;      // 0: all cores
+    bool progress = true; // progress bar on standard error
 };
 
 // The light at one point with its normal; `seed` picks the ray directions.
@@ -51,7 +51,7 @@ struct BakeContext {
 
 struct BakeResult {
     unsigned width = 0, height = 0;
-    std::vector<uint8_t> rgb;       // width x height x 3, R first, top row first
+    std::vector<uint8_t> rgb; // width x height x 3, R first, top row first
     uint64_t rays = 0;
     double seconds = 0;
 };

@@ -36,19 +36,23 @@ BakeSettings levelSettings() {
     return s;
 }
 
-bool writePreview(const char* path, const Model& model, const LightmapLayout& layout, const BspTree& tree,
-                  const BakeResult& baked, vec3 eye, float yaw) {
+bool writePreview(const char* path, const Model& model, const LightmapLayout& layout,
+                  const BspTree& tree, const BakeResult& baked, vec3 eye, float yaw) {
     const int width = 640, height = 480;
     std::vector<unsigned> batchOfQuad;
     for (unsigned b = 0; b < model.batches.count; b++)
-        for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++) batchOfQuad.push_back(b);
-    const vec3 tints[3] = {{0.50f, 0.33f, 0.20f}, {0.66f, 0.48f, 0.31f}, {0.74f, 0.70f, 0.62f}};  // texture averages
-    vec3 right = {std::cos(-yaw), 0, -std::sin(-yaw)}, up = {0, 1, 0}, forward = {std::sin(-yaw), 0, std::cos(-yaw)};
+        for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++)
+            batchOfQuad.push_back(b);
+    const vec3 tints[3] = {
+        {0.50f, 0.33f, 0.20f}, {0.66f, 0.48f, 0.31f}, {0.74f, 0.70f, 0.62f}}; // texture averages
+    vec3 right = {std::cos(-yaw), 0, -std::sin(-yaw)}, up = {0, 1, 0},
+         forward = {std::sin(-yaw), 0, std::cos(-yaw)};
     float t = std::tan(0.75f);
     std::vector<uint8_t> pixels(width * height * 3, 0);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
-            float px = ((x + 0.5f) / width * 2 - 1) * t, py = (1 - (y + 0.5f) / height * 2) * t * height / width;
+            float px = ((x + 0.5f) / width * 2 - 1) * t,
+                  py = (1 - (y + 0.5f) / height * 2) * t * height / width;
             vec3 dir = normalize(forward + px * right + py * up);
             vec3 hit;
             void* user = nullptr;
@@ -57,7 +61,8 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
             unsigned k = (unsigned)(f - layout.frames.items);
             // Coordinates in the quad's frame (exact for parallelograms).
             vec3 d = hit - f->origin;
-            float uu = dot(f->edgeU, f->edgeU), uv = dot(f->edgeU, f->edgeV), vv = dot(f->edgeV, f->edgeV);
+            float uu = dot(f->edgeU, f->edgeU), uv = dot(f->edgeU, f->edgeV),
+                  vv = dot(f->edgeV, f->edgeV);
             float du = dot(d, f->edgeU), dv = dot(d, f->edgeV), det = uu * vv - uv * uv;
             float s = (du * vv - dv * uv) / det, tt = (dv * uu - du * uv) / det;
             float lu = (f->lightmapOrigin.x + f->scale[0] * s) * baked.width - 0.5f;
@@ -78,7 +83,8 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
             uint8_t* o = &pixels[(y * width + x) * 3];
             float rgb[3] = {c.x, c.y, c.z}, tone[3] = {tint.x, tint.y, tint.z};
             for (int ch = 0; ch < 3; ch++)
-                o[ch] = (uint8_t)std::lround(255.0f * std::min(1.0f, tone[ch] * 1.8f * std::pow(rgb[ch] / 255.0f, 1.6f)));
+                o[ch] = (uint8_t)std::lround(
+                    255.0f * std::min(1.0f, tone[ch] * 1.8f * std::pow(rgb[ch] / 255.0f, 1.6f)));
         }
     return stbi_write_png(path, width, height, 3, pixels.data(), width * 3) != 0;
 }
@@ -89,7 +95,7 @@ bool isNumber(const char* text) {
     return end != text && *end == 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const char* input = nullptr;
@@ -104,7 +110,8 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--preview") && i + 1 < argc) {
             preview = argv[++i];
             if (i + 4 < argc && isNumber(argv[i + 1])) {
-                eye = {(float)std::atof(argv[i + 1]), (float)std::atof(argv[i + 2]), (float)std::atof(argv[i + 3])};
+                eye = {(float)std::atof(argv[i + 1]), (float)std::atof(argv[i + 2]),
+                       (float)std::atof(argv[i + 3])};
                 yaw = (float)std::atof(argv[i + 4]);
                 i += 4;
             }
@@ -118,7 +125,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!input || !output) {
-        std::fprintf(stderr, "usage: bakelight <level .vorn> <output .dds> [--threads N] [--preview out.png [x y z yaw]]\n");
+        std::fprintf(stderr, "usage: bakelight <level .vorn> <output .dds> [--threads N] "
+                             "[--preview out.png [x y z yaw]]\n");
         return 2;
     }
 
@@ -129,17 +137,19 @@ int main(int argc, char** argv) {
     if (!checkLevelModel(model, rule, sizeof rule)) return fail(input, rule);
     addLightmapAttribute(model);
     LightmapLayout layout;
-    if (!layoutLightmap(model, layout)) return fail("Lightmap too small", "the level's rectangles do not fit 256 x 256");
+    if (!layoutLightmap(model, layout))
+        return fail("Lightmap too small", "the level's rectangles do not fit 256 x 256");
     BspTree tree;
     addLevelTriangles(model, layout, tree);
     tree.build(3, 1, 2);
-    std::fprintf(stderr, "bakelight: %u quads, atlas %u x %u, tree of %u nodes\n", layout.rects.count, layout.width,
-                 layout.height, tree.nodeCount());
+    std::fprintf(stderr, "bakelight: %u quads, atlas %u x %u, tree of %u nodes\n",
+                 layout.rects.count, layout.width, layout.height, tree.nodeCount());
 
     BakeResult baked;
     bakeLightmap(model, layout, tree, settings, baked);
-    std::fprintf(stderr, "bakelight: %.1f million rays in %.1f s, %.2f million rays per second\n", baked.rays / 1e6,
-                 baked.seconds, baked.seconds > 0 ? baked.rays / 1e6 / baked.seconds : 0.0);
+    std::fprintf(stderr, "bakelight: %.1f million rays in %.1f s, %.2f million rays per second\n",
+                 baked.rays / 1e6, baked.seconds,
+                 baked.seconds > 0 ? baked.rays / 1e6 / baked.seconds : 0.0);
 
     Image image;
     unsigned char* pixels = (unsigned char*)std::malloc(baked.rgb.size());
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
     std::memcpy(pixels, baked.rgb.data(), baked.rgb.size());
     image.setPixels(pixels, (int)baked.width, (int)baked.height, RGB8, true, false);
     if (!image.save(output, true)) return fail("cannot write", output);
-    if (preview && !writePreview(preview, model, layout, tree, baked, eye, yaw)) return fail("cannot write", preview);
+    if (preview && !writePreview(preview, model, layout, tree, baked, eye, yaw))
+        return fail("cannot write", preview);
     return 0;
 }

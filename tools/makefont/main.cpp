@@ -31,20 +31,23 @@ namespace {
 
 const int TextureSize = 1024;
 const int Cell = 64;
-const int LineHeight = 56;     // texels from the ascender to the descender
-const int LeftMargin = 6;      // room for glyphs that reach left of their origin
+const int LineHeight = 56; // texels from the ascender to the descender
+const int LeftMargin = 6;  // room for glyphs that reach left of their origin
 const float CellAspect = 0.9333f;
 const float OutlineRadius = 2.2f;
 
-bool printable(int c) { return (c >= 32 && c < 127) || c >= 160; }
+bool printable(int c) {
+    return (c >= 32 && c < 127) || c >= 160;
+}
 
 void putFloat(std::vector<uint8_t>& out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(bits >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        out.push_back((uint8_t)(bits >> (8 * i)));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -77,13 +80,14 @@ int main(int argc, char** argv) {
         int top = cellY + (Cell - LineHeight) / 2, originX = cellX + LeftMargin;
         if (!printable(c)) {
             // An empty rectangle in the cell's corner: nothing is drawn and the pen stays.
-            glyphs[c] = {(float)cellX / TextureSize, (float)cellY / TextureSize, (float)cellX / TextureSize,
-                         (float)cellY / TextureSize, 0};
+            glyphs[c] = {(float)cellX / TextureSize, (float)cellY / TextureSize,
+                         (float)cellX / TextureSize, (float)cellY / TextureSize, 0};
             continue;
         }
         FT_UInt index = FT_Get_Char_Index(face, (FT_ULong)c);
         if (index == 0) missing++;
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {
             std::fprintf(stderr, "makefont: cannot render character %d\n", c);
             return 1;
         }
@@ -95,17 +99,21 @@ int main(int argc, char** argv) {
         const FT_Bitmap& bitmap = slot->bitmap;
         for (unsigned y = 0; y < bitmap.rows; y++)
             for (unsigned x = 0; x < bitmap.width; x++) {
-                int tx = originX + slot->bitmap_left + (int)x, ty = top + ascender - slot->bitmap_top + (int)y;
+                int tx = originX + slot->bitmap_left + (int)x,
+                    ty = top + ascender - slot->bitmap_top + (int)y;
                 if (tx < cellX || tx >= cellX + Cell || ty < cellY || ty >= cellY + Cell) continue;
-                coverage[(size_t)ty * TextureSize + tx] = bitmap.buffer[y * bitmap.pitch + x] / 255.0f;
+                coverage[(size_t)ty * TextureSize + tx] =
+                    bitmap.buffer[y * bitmap.pitch + x] / 255.0f;
             }
         glyphs[c] = {(float)originX / TextureSize, (float)top / TextureSize,
-                     ((float)originX + advancePixels) / TextureSize, (float)(top + LineHeight) / TextureSize,
+                     ((float)originX + advancePixels) / TextureSize,
+                     (float)(top + LineHeight) / TextureSize,
                      advancePixels / (LineHeight * CellAspect)};
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    if (missing > 0) std::fprintf(stderr, "makefont: %d characters are missing from the font\n", missing);
+    if (missing > 0)
+        std::fprintf(stderr, "makefont: %d characters are missing from the font\n", missing);
 
     // The outline: coverage spread over a small disc. Alpha is the outline's, the
     // luminance the share of it that is the letter itself.
@@ -119,14 +127,16 @@ int main(int argc, char** argv) {
                 for (int dx = -reach; dx <= reach; dx++) {
                     int xx = x + dx, yy = y + dy;
                     if (xx < 0 || yy < 0 || xx >= TextureSize || yy >= TextureSize) continue;
-                    if ((xx / Cell) != (x / Cell) || (yy / Cell) != (y / Cell)) continue;  // stay in the cell
+                    if ((xx / Cell) != (x / Cell) || (yy / Cell) != (y / Cell))
+                        continue; // stay in the cell
                     float d = std::sqrt((float)(dx * dx + dy * dy));
                     float weight = std::min(1.0f, std::max(0.0f, OutlineRadius + 0.5f - d));
                     outline = std::max(outline, coverage[(size_t)yy * TextureSize + xx] * weight);
                 }
             float alpha = std::max(core, 0.8f * outline);
             float luminance = alpha > 0 ? core / alpha : 1.0f;
-            pixels[((size_t)y * TextureSize + x) * 2] = (unsigned char)std::lround(std::min(luminance, 1.0f) * 255);
+            pixels[((size_t)y * TextureSize + x) * 2] =
+                (unsigned char)std::lround(std::min(luminance, 1.0f) * 255);
             pixels[((size_t)y * TextureSize + x) * 2 + 1] = (unsigned char)std::lround(alpha * 255);
         }
     Image image;
@@ -137,7 +147,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<uint8_t> file;
-    for (int i = 0; i < 4; i++) file.push_back(0);  // header word, not read by the program
+    for (int i = 0; i < 4; i++)
+        file.push_back(0); // header word, not read by the program
     for (const Glyph& g : glyphs) {
         putFloat(file, g.s0);
         putFloat(file, g.t0);
@@ -146,10 +157,12 @@ int main(int argc, char** argv) {
         putFloat(file, g.advance);
     }
     FILE* out = std::fopen(argv[2], "wb");
-    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
+    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() ||
+        std::fclose(out) != 0) {
         std::fprintf(stderr, "makefont: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("makefont: %d px glyphs from %s, advance of 'M' %.3f\n", pixelSize, argv[1], glyphs['M'].advance);
+    std::printf("makefont: %d px glyphs from %s, advance of 'M' %.3f\n", pixelSize, argv[1],
+                glyphs['M'].advance);
     return 0;
 }

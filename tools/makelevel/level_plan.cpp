@@ -25,17 +25,21 @@ bool parseFloats(std::istringstream& in, std::vector<float>& out) {
 }
 
 bool parseBatch(const std::string& word, int& batch) {
-    if (word == "floor") batch = BatchFloor;
-    else if (word == "walls") batch = BatchWalls;
-    else if (word == "stone") batch = BatchStone;
-    else return false;
+    if (word == "floor")
+        batch = BatchFloor;
+    else if (word == "walls")
+        batch = BatchWalls;
+    else if (word == "stone")
+        batch = BatchStone;
+    else
+        return false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const CellKind* LevelPlan::kindAt(int row, int column) const {
-    static const CellKind outside;  // solid
+    static const CellKind outside; // solid
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns()) return &outside;
     if (column >= (int)rows[row].size()) return &outside;
     char symbol = rows[row][column];
@@ -68,7 +72,8 @@ bool parseLevelPlan(const std::string& text, LevelPlan& plan, std::string& error
             kind.symbol = symbol[0];
             kind.solid = word == "solid";
             if (!kind.solid) {
-                if (!(in >> kind.floorY >> kind.ceilingY)) return fail("expected floor and ceiling heights");
+                if (!(in >> kind.floorY >> kind.ceilingY))
+                    return fail("expected floor and ceiling heights");
                 if (kind.ceilingY <= kind.floorY) return fail("ceiling below floor");
             }
             if (word == "arch") {
@@ -93,13 +98,15 @@ bool parseLevelPlan(const std::string& text, LevelPlan& plan, std::string& error
             plan.insidePoints.push_back({p[0], p[1], p[2]});
         } else if (word == "texscale") {
             float units;
-            if (!(in >> units) || !(units > 0)) return fail("expected world units per texture repeat");
+            if (!(in >> units) || !(units > 0))
+                return fail("expected world units per texture repeat");
             plan.textureScale = 1.0f / units;
         } else {
             return fail(("unknown keyword '" + word + "'").c_str());
         }
         std::string rest;
-        if (word != "x" && word != "z" && word != "inside" && (in >> rest) && rest.compare(0, 2, "//") != 0)
+        if (word != "x" && word != "z" && word != "inside" && (in >> rest) &&
+            rest.compare(0, 2, "//") != 0)
             return fail("unexpected text at the end of the line");
     }
     return true;
@@ -127,21 +134,25 @@ bool checkLevelPlan(const LevelPlan& plan, std::string& error) {
     }
     for (int r = 0; r < plan.rowCount(); r++) {
         if ((int)plan.rows[r].size() != plan.columns()) {
-            error = "plan row " + std::to_string(r + 1) + " has " + std::to_string(plan.rows[r].size()) +
-                    " cells, the x edges make " + std::to_string(plan.columns());
+            error = "plan row " + std::to_string(r + 1) + " has " +
+                    std::to_string(plan.rows[r].size()) + " cells, the x edges make " +
+                    std::to_string(plan.columns());
             return false;
         }
         for (int c = 0; c < plan.columns(); c++) {
             char symbol = plan.rows[r][c];
             bool known = false;
-            for (const CellKind& kind : plan.kinds) known = known || kind.symbol == symbol;
+            for (const CellKind& kind : plan.kinds)
+                known = known || kind.symbol == symbol;
             if (!known) {
-                error = std::string("plan row ") + std::to_string(r + 1) + ": unknown cell '" + symbol + "'";
+                error = std::string("plan row ") + std::to_string(r + 1) + ": unknown cell '" +
+                        symbol + "'";
                 return false;
             }
             bool border = r == 0 || c == 0 || r == plan.rowCount() - 1 || c == plan.columns() - 1;
             if (border && !plan.kindAt(r, c)->solid) {
-                error = "plan row " + std::to_string(r + 1) + ": the border of the plan must be solid";
+                error =
+                    "plan row " + std::to_string(r + 1) + ": the border of the plan must be solid";
                 return false;
             }
             const CellKind* kind = plan.kindAt(r, c);
@@ -151,19 +162,22 @@ bool checkLevelPlan(const LevelPlan& plan, std::string& error) {
                 const CellKind* before = plan.kindAt(r - dr, c - dc);
                 const CellKind* after = plan.kindAt(r + dr, c + dc);
                 if ((before != kind && !before->solid) || (after != kind && !after->solid)) {
-                    error = "plan row " + std::to_string(r + 1) + ": an arch must end on solid cells";
+                    error =
+                        "plan row " + std::to_string(r + 1) + ": an arch must end on solid cells";
                     return false;
                 }
                 for (int side = -1; side <= 1; side += 2) {
                     const CellKind* n = plan.kindAt(r + side * dc, c + side * dr);
-                    if (!n->solid && (n->ceilingY <= kind->archTopY || n->archAxis >= 0 || n->floorY > kind->ceilingY)) {
+                    if (!n->solid && (n->ceilingY <= kind->archTopY || n->archAxis >= 0 ||
+                                      n->floorY > kind->ceilingY)) {
                         error = "plan row " + std::to_string(r + 1) +
                                 ": an arch must open onto cells that rise above its top";
                         return false;
                     }
                     // The neighbours along one run must be alike, for the faces above the vault.
                     if (after == kind && plan.kindAt(r + dr + side * dc, c + dc + side * dr) != n) {
-                        error = "plan row " + std::to_string(r + 1) + ": the cells beside an arch must be alike";
+                        error = "plan row " + std::to_string(r + 1) +
+                                ": the cells beside an arch must be alike";
                         return false;
                     }
                 }
@@ -209,9 +223,12 @@ struct QuadSink {
         float ax = std::fabs(inward.x), ay = std::fabs(inward.y), az = std::fabs(inward.z);
         for (int k = 0; k < 4; k++) {
             const vec3& p = quad.corner[k];
-            if (ay >= ax && ay >= az) quad.uv[k] = {p.x * scale, p.z * scale};
-            else if (az >= ax) quad.uv[k] = {p.x * scale, -p.y * scale};
-            else quad.uv[k] = {p.z * scale, -p.y * scale};
+            if (ay >= ax && ay >= az)
+                quad.uv[k] = {p.x * scale, p.z * scale};
+            else if (az >= ax)
+                quad.uv[k] = {p.x * scale, -p.y * scale};
+            else
+                quad.uv[k] = {p.z * scale, -p.y * scale};
         }
         quads.push_back(quad);
     }
@@ -223,10 +240,10 @@ struct QuadSink {
 
 // One wall face found on a border line of the grid, before merging.
 struct Face {
-    int side;          // which way it looks: +1 towards the increasing coordinate, -1 the other way
-    float y0, y1;      // vertical extent
+    int side;     // which way it looks: +1 towards the increasing coordinate, -1 the other way
+    float y0, y1; // vertical extent
     int batch;
-    float s0, s1;      // extent along the line
+    float s0, s1; // extent along the line
     bool operator<(const Face& o) const {
         if (side != o.side) return side < o.side;
         if (y0 != o.y0) return y0 < o.y0;
@@ -238,13 +255,15 @@ struct Face {
 
 // The faces that open cell `a` sees of its neighbour `b` across a border; an arch
 // neighbour shows its vault instead and is handled apart.
-void facesSeen(const CellKind& a, const CellKind& b, int side, float s0, float s1, std::vector<Face>& out) {
+void facesSeen(const CellKind& a, const CellKind& b, int side, float s0, float s1,
+               std::vector<Face>& out) {
     if (a.solid) return;
     if (b.solid) {
         out.push_back({side, a.floorY, a.ceilingY, b.sideBatch, s0, s1});
         return;
     }
-    if (b.floorY > a.floorY) out.push_back({side, a.floorY, std::min(a.ceilingY, b.floorY), b.sideBatch, s0, s1});
+    if (b.floorY > a.floorY)
+        out.push_back({side, a.floorY, std::min(a.ceilingY, b.floorY), b.sideBatch, s0, s1});
     if (b.archAxis < 0 && b.ceilingY < a.ceilingY)
         out.push_back({side, std::max(a.floorY, b.ceilingY), a.ceilingY, b.sideBatch, s0, s1});
 }
@@ -256,12 +275,13 @@ void emitFaces(std::vector<Face>& faces, Point point, vec3 normalPlus, QuadSink&
     std::sort(faces.begin(), faces.end());
     for (size_t i = 0; i < faces.size();) {
         Face f = faces[i++];
-        while (i < faces.size() && faces[i].side == f.side && faces[i].y0 == f.y0 && faces[i].y1 == f.y1 &&
-               faces[i].batch == f.batch && faces[i].s0 == f.s1)
+        while (i < faces.size() && faces[i].side == f.side && faces[i].y0 == f.y0 &&
+               faces[i].y1 == f.y1 && faces[i].batch == f.batch && faces[i].s0 == f.s1)
             f.s1 = faces[i++].s1;
         if (f.y1 <= f.y0) continue;
         vec3 inward = normalPlus * (float)f.side;
-        sink.add(point(f.s0, f.y0), point(f.s1, f.y0), point(f.s1, f.y1), point(f.s0, f.y1), inward, f.batch);
+        sink.add(point(f.s0, f.y0), point(f.s1, f.y0), point(f.s1, f.y1), point(f.s0, f.y1), inward,
+                 f.batch);
     }
 }
 
@@ -277,11 +297,12 @@ float archAlong(float a0, float a1, int k, int n) {
 
 // Segments of a vault: 4 for small ones, 6 above 300 units of span (even, so the
 // back wall under it splits into quads, see below).
-int archSegments(float span) { return span > 300 ? 6 : 4; }
+int archSegments(float span) {
+    return span > 300 ? 6 : 4;
+}
 
 // Greedy rectangles over cells that share a key, rows first.
-template <class Key>
-void mergeCells(const LevelPlan& plan, Key key, std::vector<int>& outRects) {
+template <class Key> void mergeCells(const LevelPlan& plan, Key key, std::vector<int>& outRects) {
     int rows = plan.rowCount(), columns = plan.columns();
     std::vector<char> used(rows * columns, 0);
     for (int r = 0; r < rows; r++)
@@ -289,7 +310,8 @@ void mergeCells(const LevelPlan& plan, Key key, std::vector<int>& outRects) {
             if (used[r * columns + c] || key(r, c) < 0) continue;
             int k = key(r, c);
             int c1 = c;
-            while (c1 + 1 < columns && !used[r * columns + c1 + 1] && key(r, c1 + 1) == k) c1++;
+            while (c1 + 1 < columns && !used[r * columns + c1 + 1] && key(r, c1 + 1) == k)
+                c1++;
             int r1 = r;
             for (;;) {
                 if (r1 + 1 >= rows) break;
@@ -300,12 +322,13 @@ void mergeCells(const LevelPlan& plan, Key key, std::vector<int>& outRects) {
                 r1++;
             }
             for (int rr = r; rr <= r1; rr++)
-                for (int cc = c; cc <= c1; cc++) used[rr * columns + cc] = 1;
+                for (int cc = c; cc <= c1; cc++)
+                    used[rr * columns + cc] = 1;
             outRects.insert(outRects.end(), {r, c, r1, c1});
         }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
     QuadSink sink;
@@ -323,19 +346,24 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
     for (int pass = 0; pass < 2; pass++) {
         bool floors = pass == 0;
         std::vector<int> rects;
-        mergeCells(plan, [&](int r, int c) {
-            const CellKind* k = plan.kindAt(r, c);
-            if (k->solid || (!floors && k->archAxis >= 0)) return -1;
-            return heightKey(floors ? k->floorY : k->ceilingY) * 4 + (floors ? k->floorBatch : k->ceilingBatch);
-        }, rects);
+        mergeCells(
+            plan,
+            [&](int r, int c) {
+                const CellKind* k = plan.kindAt(r, c);
+                if (k->solid || (!floors && k->archAxis >= 0)) return -1;
+                return heightKey(floors ? k->floorY : k->ceilingY) * 4 +
+                       (floors ? k->floorBatch : k->ceilingBatch);
+            },
+            rects);
         for (size_t i = 0; i < rects.size(); i += 4) {
             int r0 = rects[i], c0 = rects[i + 1], r1 = rects[i + 2], c1 = rects[i + 3];
             const CellKind* k = plan.kindAt(r0, c0);
             float y = floors ? k->floorY : k->ceilingY;
-            float x0 = plan.xs[c0], x1 = plan.xs[c1 + 1], zNorth = plan.zs[r0], zSouth = plan.zs[r1 + 1];
+            float x0 = plan.xs[c0], x1 = plan.xs[c1 + 1], zNorth = plan.zs[r0],
+                  zSouth = plan.zs[r1 + 1];
             vec3 origin = {x0, y, zSouth};
-            sink.rectangle(origin, {0, 0, zNorth - zSouth}, {x1 - x0, 0, 0}, {0, floors ? 1.0f : -1.0f, 0},
-                           floors ? k->floorBatch : k->ceilingBatch);
+            sink.rectangle(origin, {0, 0, zNorth - zSouth}, {x1 - x0, 0, 0},
+                           {0, floors ? 1.0f : -1.0f, 0}, floors ? k->floorBatch : k->ceilingBatch);
         }
     }
 
@@ -346,11 +374,16 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
             const CellKind* west = plan.kindAt(r, c - 1);
             const CellKind* east = plan.kindAt(r, c);
             float s0 = plan.zs[r + 1], s1 = plan.zs[r];
-            facesSeen(*west, *east, -1, s0, s1, faces);  // seen from the west, looking at -x normal
+            facesSeen(*west, *east, -1, s0, s1, faces); // seen from the west, looking at -x normal
             facesSeen(*east, *west, +1, s0, s1, faces);
         }
         float x = plan.xs[c];
-        emitFaces(faces, [x](float s, float y) { return vec3{x, y, s}; }, vec3{1, 0, 0}, sink);
+        emitFaces(
+            faces,
+            [x](float s, float y) {
+                return vec3{x, y, s};
+            },
+            vec3{1, 0, 0}, sink);
     }
     for (int r = 0; r <= rows; r++) {
         std::vector<Face> faces;
@@ -358,11 +391,16 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
             const CellKind* north = plan.kindAt(r - 1, c);
             const CellKind* south = plan.kindAt(r, c);
             float s0 = plan.xs[c], s1 = plan.xs[c + 1];
-            facesSeen(*north, *south, +1, s0, s1, faces);  // north cell looks south: normal +z
+            facesSeen(*north, *south, +1, s0, s1, faces); // north cell looks south: normal +z
             facesSeen(*south, *north, -1, s0, s1, faces);
         }
         float z = plan.zs[r];
-        emitFaces(faces, [z](float s, float y) { return vec3{s, y, z}; }, vec3{0, 0, 1}, sink);
+        emitFaces(
+            faces,
+            [z](float s, float y) {
+                return vec3{s, y, z};
+            },
+            vec3{0, 0, 1}, sink);
     }
 
     // Arches: the vault's soffit and the faces above it on both open sides, once per
@@ -373,12 +411,17 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
             if (k->archAxis < 0) continue;
             bool alongX = k->archAxis == 0;
             int dr = alongX ? 0 : -1, dc = alongX ? 1 : 0;  // towards increasing x or z
-            if (plan.kindAt(r - dr, c - dc) == k) continue;  // not the first cell of its run
+            if (plan.kindAt(r - dr, c - dc) == k) continue; // not the first cell of its run
             int rEnd = r, cEnd = c;
-            while (plan.kindAt(rEnd + dr, cEnd + dc) == k) rEnd += dr, cEnd += dc;
-            float a0 = alongX ? plan.xs[c] : plan.zs[r + 1], a1 = alongX ? plan.xs[cEnd + 1] : plan.zs[rEnd];
-            float b0 = alongX ? plan.zs[r + 1] : plan.xs[c], b1 = alongX ? plan.zs[r] : plan.xs[c + 1];
-            auto point = [alongX](float a, float b, float y) { return alongX ? vec3{a, y, b} : vec3{b, y, a}; };
+            while (plan.kindAt(rEnd + dr, cEnd + dc) == k)
+                rEnd += dr, cEnd += dc;
+            float a0 = alongX ? plan.xs[c] : plan.zs[r + 1],
+                  a1 = alongX ? plan.xs[cEnd + 1] : plan.zs[rEnd];
+            float b0 = alongX ? plan.zs[r + 1] : plan.xs[c],
+                  b1 = alongX ? plan.zs[r] : plan.xs[c + 1];
+            auto point = [alongX](float a, float b, float y) {
+                return alongX ? vec3{a, y, b} : vec3{b, y, a};
+            };
             const CellKind* sideLow = alongX ? plan.kindAt(r + 1, c) : plan.kindAt(r, c - 1);
             const CellKind* sideHigh = alongX ? plan.kindAt(r - 1, c) : plan.kindAt(r, c + 1);
             const int segments = archSegments(a1 - a0);
@@ -390,15 +433,16 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
                 vec3 across = point(0, 1, 0) - point(0, 0, 0);
                 vec3 down = cross(across, tangent);
                 if (down.y > 0) down = -down;
-                sink.add(point(aS, b0, yS), point(aE, b0, yE), point(aE, b1, yE), point(aS, b1, yS), down, k->sideBatch);
+                sink.add(point(aS, b0, yS), point(aE, b0, yE), point(aE, b1, yE), point(aS, b1, yS),
+                         down, k->sideBatch);
                 // Towards an open neighbour, the face above the vault up to its ceiling.
                 for (int side = 0; side < 2; side++) {
                     const CellKind* n = side == 0 ? sideLow : sideHigh;
                     if (n->solid) continue;
                     float b = side == 0 ? b0 : b1;
                     vec3 out = point(0, side == 0 ? -1.0f : 1.0f, 0) - point(0, 0, 0);
-                    sink.add(point(aS, b, yS), point(aE, b, yE), point(aE, b, n->ceilingY), point(aS, b, n->ceilingY),
-                             out, k->sideBatch);
+                    sink.add(point(aS, b, yS), point(aE, b, yE), point(aE, b, n->ceilingY),
+                             point(aS, b, n->ceilingY), out, k->sideBatch);
                 }
             }
             // Towards a solid neighbour, the back wall under the vault above the springing
@@ -410,11 +454,17 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
                 if (!n->solid) continue;
                 float b = side == 0 ? b0 : b1;
                 vec3 in = point(0, side == 0 ? 1.0f : -1.0f, 0) - point(0, 0, 0);
-                auto at = [&](int s) { return point(archAlong(a0, a1, s, segments), b, archHeight(*k, s, segments)); };
-                auto foot = [&](int s) { return point(archAlong(a0, a1, s, segments), b, k->ceilingY); };
+                auto at = [&](int s) {
+                    return point(archAlong(a0, a1, s, segments), b, archHeight(*k, s, segments));
+                };
+                auto foot = [&](int s) {
+                    return point(archAlong(a0, a1, s, segments), b, k->ceilingY);
+                };
                 sink.add(foot(0), foot(2), at(2), at(1), in, n->sideBatch);
-                for (int s = 2; s < segments - 2; s++) sink.add(foot(s), foot(s + 1), at(s + 1), at(s), in, n->sideBatch);
-                sink.add(foot(segments - 2), foot(segments), at(segments - 1), at(segments - 2), in, n->sideBatch);
+                for (int s = 2; s < segments - 2; s++)
+                    sink.add(foot(s), foot(s + 1), at(s + 1), at(s), in, n->sideBatch);
+                sink.add(foot(segments - 2), foot(segments), at(segments - 1), at(segments - 2), in,
+                         n->sideBatch);
             }
         }
 
@@ -429,7 +479,8 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
 bool checkLevelQuads(const std::vector<LevelQuad>& quads, std::string& error) {
     auto where = [](const LevelQuad& q) {
         char text[64];
-        std::snprintf(text, sizeof text, "(%g, %g, %g)", q.corner[0].x, q.corner[0].y, q.corner[0].z);
+        std::snprintf(text, sizeof text, "(%g, %g, %g)", q.corner[0].x, q.corner[0].y,
+                      q.corner[0].z);
         return std::string(text);
     };
     std::vector<vec3> normals;
@@ -445,8 +496,10 @@ bool checkLevelQuads(const std::vector<LevelQuad>& quads, std::string& error) {
     for (size_t i = 0; i < quads.size(); i++)
         for (size_t j = i + 1; j < quads.size(); j++) {
             if (dot(normals[i], normals[j]) > -0.999f) continue;
-            if (std::fabs(dot(normals[i], quads[j].corner[0] - quads[i].corner[0])) > 0.05f) continue;
-            error = "the faces at " + where(quads[i]) + " and " + where(quads[j]) + " lie in one plane back to back";
+            if (std::fabs(dot(normals[i], quads[j].corner[0] - quads[i].corner[0])) > 0.05f)
+                continue;
+            error = "the faces at " + where(quads[i]) + " and " + where(quads[j]) +
+                    " lie in one plane back to back";
             return false;
         }
     return true;

@@ -29,32 +29,32 @@ enum LevelBatch { BatchFloor = 0, BatchWalls = 1, BatchStone = 2, BatchCount = 3
 struct CellKind {
     char symbol = 0;
     bool solid = true;
-    int sideBatch = BatchWalls;  // faces of this cell's solid parts
+    int sideBatch = BatchWalls; // faces of this cell's solid parts
     float floorY = 0, ceilingY = 0;
     // Arch: the ceiling rises from ceilingY at the cell's ends to archTopY in its middle.
-    int archAxis = -1;           // -1 none, 0 along x, 2 along z
+    int archAxis = -1; // -1 none, 0 along x, 2 along z
     float archTopY = 0;
     int floorBatch = BatchFloor;
     int ceilingBatch = BatchStone;
 };
 
 struct LevelQuad {
-    vec3 corner[4];  // Q0..Q3 in order around the quad
-    vec2 uv[4];      // base texture coordinates
+    vec3 corner[4]; // Q0..Q3 in order around the quad
+    vec2 uv[4];     // base texture coordinates
     int batch;
 };
 
 struct LevelPlan {
-    std::vector<float> xs;                 // column edges, increasing
-    std::vector<float> zs;                 // row edges, decreasing (first plan row is north)
+    std::vector<float> xs; // column edges, increasing
+    std::vector<float> zs; // row edges, decreasing (first plan row is north)
     std::vector<CellKind> kinds;
-    std::vector<std::string> rows;         // plan rows, north first
-    std::vector<vec3> insidePoints;        // points the level must enclose
-    float textureScale = 1.0f / 320.0f;    // base texture repeats per world unit
+    std::vector<std::string> rows;      // plan rows, north first
+    std::vector<vec3> insidePoints;     // points the level must enclose
+    float textureScale = 1.0f / 320.0f; // base texture repeats per world unit
 
     int columns() const { return (int)xs.size() - 1; }
     int rowCount() const { return (int)zs.size() - 1; }
-    const CellKind* kindAt(int row, int column) const;  // solid outside the plan
+    const CellKind* kindAt(int row, int column) const; // solid outside the plan
 };
 
 // Parses the text of a level description; on failure returns false with a

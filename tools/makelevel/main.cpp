@@ -23,7 +23,8 @@ int fail(const char* what, const std::string& detail) {
 
 void appendBytes(Array<uint8_t>& out, const void* data, size_t size) {
     const uint8_t* bytes = (const uint8_t*)data;
-    for (size_t i = 0; i < size; i++) out.add(bytes[i]);
+    for (size_t i = 0; i < size; i++)
+        out.add(bytes[i]);
 }
 
 // One batch of quads: four vertices and six indices a quad, position then the base
@@ -61,7 +62,7 @@ bool fillBatch(Batch& batch, const std::vector<LevelQuad>& quads, int which, std
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
 
     Model model;
     unsigned counts[BatchCount] = {};
-    for (const LevelQuad& q : quads) counts[q.batch]++;
+    for (const LevelQuad& q : quads)
+        counts[q.batch]++;
     for (int b = 0; b < BatchCount; b++) {
         Batch* batch = model.createBatch();
         model.batches.add(batch);
@@ -91,31 +93,39 @@ int main(int argc, char** argv) {
 
     // The program's own layout: the level must fit the atlas it computes at start-up.
     char reason[200] = "";
-    if (!checkLevelModel(model, reason, sizeof reason)) return fail("the level breaks a rule", reason);
+    if (!checkLevelModel(model, reason, sizeof reason))
+        return fail("the level breaks a rule", reason);
     {
         Model copy;
         Array<uint8_t> bytes;
         encodeModel(model, bytes);
-        if (!copy.loadFromMemory(bytes.items, bytes.count)) return fail("the model does not read back", "");
+        if (!copy.loadFromMemory(bytes.items, bytes.count))
+            return fail("the model does not read back", "");
         addLightmapAttribute(copy);
         LightmapLayout layout;
         if (!layoutLightmap(copy, layout)) {
             unsigned long need = 0, perBatch[BatchCount] = {};
             for (const LevelQuad& q : quads) {
-                unsigned a = lightmapSide(length(q.corner[1] - q.corner[0])) * lightmapSide(length(q.corner[3] - q.corner[0]));
+                unsigned a = lightmapSide(length(q.corner[1] - q.corner[0])) *
+                             lightmapSide(length(q.corner[3] - q.corner[0]));
                 need += a;
                 perBatch[q.batch] += a;
-                if (getenv("MAKELEVEL_DEBUG")) std::printf("%d %u  %g %g %g\n", q.batch, a, q.corner[0].x, q.corner[0].y, q.corner[0].z);
+                if (getenv("MAKELEVEL_DEBUG"))
+                    std::printf("%d %u  %g %g %g\n", q.batch, a, q.corner[0].x, q.corner[0].y,
+                                q.corner[0].z);
             }
             std::printf("texels by batch: %lu %lu %lu\n", perBatch[0], perBatch[1], perBatch[2]);
-            return fail("Lightmap too small", "the rectangles of " + std::to_string(quads.size()) + " quads need " +
-                                                  std::to_string(need) + " texels, more than 256 x 256 can hold");
+            return fail("Lightmap too small", "the rectangles of " + std::to_string(quads.size()) +
+                                                  " quads need " + std::to_string(need) +
+                                                  " texels, more than 256 x 256 can hold");
         }
         unsigned long used = 0;
-        for (unsigned i = 0; i < layout.rects.count; i++) used += layout.rects.items[i].width * layout.rects.items[i].height;
-        std::printf("makelevel: %u quads (floor %u, walls %u, stone %u), atlas %u x %u, %.1f%% of it in use\n",
-                    (unsigned)quads.size(), counts[0], counts[1], counts[2], layout.width, layout.height,
-                    100.0 * used / (layout.width * layout.height));
+        for (unsigned i = 0; i < layout.rects.count; i++)
+            used += layout.rects.items[i].width * layout.rects.items[i].height;
+        std::printf("makelevel: %u quads (floor %u, walls %u, stone %u), atlas %u x %u, %.1f%% of "
+                    "it in use\n",
+                    (unsigned)quads.size(), counts[0], counts[1], counts[2], layout.width,
+                    layout.height, 100.0 * used / (layout.width * layout.height));
     }
 
     if (!saveModel(model, argv[2])) return fail("cannot write", argv[2]);

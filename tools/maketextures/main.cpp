@@ -19,7 +19,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 3 && !(argc == 5 && !std::strcmp(argv[3], "--png"))) {
-        std::fprintf(stderr, "usage: maketextures <recipe file> <output folder> [--png <folder>]\n");
+        std::fprintf(stderr,
+                     "usage: maketextures <recipe file> <output folder> [--png <folder>]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -59,7 +60,9 @@ int main(int argc, char** argv) {
         }
         image.setPixels(pixels, r.size, r.size, texture ? DXT1 : RGB8, true, texture);
         if (texture && (image.mipCount != levels || image.byteSize(0, AllLevels) != (int)bytes)) {
-            std::fprintf(stderr, "maketextures: %s: the mip chain does not match the image's levels\n", r.file.c_str());
+            std::fprintf(stderr,
+                         "maketextures: %s: the mip chain does not match the image's levels\n",
+                         r.file.c_str());
             return 1;
         }
         if (!image.save(path.c_str(), true)) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <cstring>  // stb_dxt uses memcpy without including it
+#include <cstring> // stb_dxt uses memcpy without including it
 
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
@@ -21,10 +21,16 @@ uint32_t hash(uint32_t x) {
     x ^= x >> 16;
     return x;
 }
-uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) { return hash(a * 0x9e3779b1u ^ hash(b * 0x85ebca77u ^ hash(c))); }
-float unit(uint32_t h) { return (float)(h >> 8) * (1.0f / 16777216.0f); }
+uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
+    return hash(a * 0x9e3779b1u ^ hash(b * 0x85ebca77u ^ hash(c)));
+}
+float unit(uint32_t h) {
+    return (float)(h >> 8) * (1.0f / 16777216.0f);
+}
 
-float smooth(float t) { return t * t * (3 - 2 * t); }
+float smooth(float t) {
+    return t * t * (3 - 2 * t);
+}
 
 // Value noise on a lattice that repeats every `period` cells in both directions;
 // x and y are in cells.
@@ -45,7 +51,8 @@ float periodicNoise(float x, float y, int periodX, int periodY, uint32_t seed) {
 float fbm(float u, float v, int cellsX, int cellsY, int octaves, uint32_t seed) {
     float sum = 0, amplitude = 0.5f, norm = 0;
     for (int o = 0; o < octaves; o++) {
-        sum += amplitude * periodicNoise(u * cellsX, v * cellsY, cellsX, cellsY, seed + (uint32_t)o * 101u);
+        sum += amplitude *
+               periodicNoise(u * cellsX, v * cellsY, cellsX, cellsY, seed + (uint32_t)o * 101u);
         norm += amplitude;
         amplitude *= 0.5f;
         cellsX *= 2;
@@ -54,7 +61,9 @@ float fbm(float u, float v, int cellsX, int cellsY, int octaves, uint32_t seed) 
     return sum / norm;
 }
 
-float clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
+float clamp01(float x) {
+    return x < 0 ? 0 : x > 1 ? 1 : x;
+}
 
 void put(std::vector<uint8_t>& rgb, int size, int x, int y, float r, float g, float b) {
     uint8_t* p = &rgb[((size_t)y * size + x) * 3];
@@ -80,7 +89,7 @@ void drawWood(const Recipe& r, std::vector<uint8_t>& rgb, bool horizontal) {
             float boardPos = across * r.count;
             int board = (int)std::floor(boardPos);
             float inBoard = boardPos - board;
-            float offset = unit(hash3((uint32_t)board, 7, r.seed));  // staggered ends
+            float offset = unit(hash3((uint32_t)board, 7, r.seed)); // staggered ends
             float piecePos = along * r.pieces + offset;
             int piece = (int)std::floor(piecePos);
             float inPiece = piecePos - piece;
@@ -89,17 +98,22 @@ void drawWood(const Recipe& r, std::vector<uint8_t>& rgb, bool horizontal) {
             float tone = 1 + r.variation * (unit(id) * 2 - 1);
             // Grain: stretched noise warps rings that run along the board.
             float warp = fbm(along, across, 4, r.count * 2, 3, r.seed + 11 + id % 7);
-            float rings = 0.5f + 0.5f * std::sin((across * r.count * 6.0f + warp * 5.0f + unit(id >> 3) * 6.28f) * 3.14159f);
+            float rings =
+                0.5f +
+                0.5f * std::sin((across * r.count * 6.0f + warp * 5.0f + unit(id >> 3) * 6.28f) *
+                                3.14159f);
             float streak = fbm(along, across, 2, r.count * 8, 4, r.seed + 23);
             float fibre = fbm(along, across, 8, r.size / 2, 2, r.seed + 31 + id % 5);
-            float g = 1 - r.grain * (0.35f * rings * rings + 0.45f * (streak - 0.5f) + 0.35f * (fibre - 0.5f));
+            float g = 1 - r.grain * (0.35f * rings * rings + 0.45f * (streak - 0.5f) +
+                                     0.35f * (fibre - 0.5f));
             // Joints between boards and at the ends of pieces, a little light on one edge.
-            float edgeA = std::min(inBoard, 1 - inBoard) * n / r.count;   // pixels to the side joints
-            float edgeB = std::min(inPiece, 1 - inPiece) * n / r.pieces;  // pixels to the end joints
+            float edgeA = std::min(inBoard, 1 - inBoard) * n / r.count; // pixels to the side joints
+            float edgeB = std::min(inPiece, 1 - inPiece) * n / r.pieces; // pixels to the end joints
             float shade = jointShade(edgeA, 2.5f, r.joint) * jointShade(edgeB, 2.0f, r.joint);
             if (inBoard * n / r.count < 4 && inBoard * n / r.count >= 2.5f) shade *= 1.05f;
             float k = tone * g * shade;
-            put(rgb, n, x, y, r.color[0] * k, r.color[1] * k * (0.98f + 0.04f * rings), r.color[2] * k);
+            put(rgb, n, x, y, r.color[0] * k, r.color[1] * k * (0.98f + 0.04f * rings),
+                r.color[2] * k);
         }
 }
 
@@ -123,7 +137,8 @@ void drawStone(const Recipe& r, std::vector<uint8_t>& rgb) {
             float pits = fbm(u, v, 128, 128, 1, r.seed + 17);
             float g = tone * (1 - r.grain * (0.5f * (mottle - 0.5f) + 0.3f * (fine - 0.5f))) *
                       (pits > 0.86f ? 0.93f : 1.0f);
-            float dx = std::min(inBlockX, blockWidth - inBlockX), dy = std::min(inCourseY, courseHeight - inCourseY);
+            float dx = std::min(inBlockX, blockWidth - inBlockX),
+                  dy = std::min(inCourseY, courseHeight - inCourseY);
             // Mortar: a rough line whose width wanders with the noise.
             float rough = 1.5f + 2.0f * fbm(u, v, 16, 16, 2, r.seed + 13);
             float d = std::min(dx, dy);
@@ -131,7 +146,8 @@ void drawStone(const Recipe& r, std::vector<uint8_t>& rgb) {
             float bevel = jointShade(d - rough, 5.0f, 0.25f);
             float warm = 0.03f * (unit(id >> 5) - 0.5f);
             float k = mortar > 0 ? 0.82f * (1 - r.joint) + 0.1f * fine : g * bevel;
-            put(rgb, n, x, y, r.color[0] * k * (1 + warm), r.color[1] * k, r.color[2] * k * (1 - warm));
+            put(rgb, n, x, y, r.color[0] * k * (1 + warm), r.color[1] * k,
+                r.color[2] * k * (1 - warm));
         }
 }
 
@@ -148,12 +164,12 @@ void drawGlow(const Recipe& r, std::vector<uint8_t>& rgb) {
             float rim = d >= 1 ? 0 : 1 - smooth(clamp01((d - 0.7f) / 0.3f));
             float i = (core + halo) * rim;
             // White in the middle, the recipe's colour in the halo.
-            put(rgb, n, x, y, i * (core + (1 - core) * r.color[0]), i * (core + (1 - core) * r.color[1]),
-                i * (core + (1 - core) * r.color[2]));
+            put(rgb, n, x, y, i * (core + (1 - core) * r.color[0]),
+                i * (core + (1 - core) * r.color[1]), i * (core + (1 - core) * r.color[2]));
         }
 }
 
-}  // namespace
+} // namespace
 
 bool parseRecipes(const std::string& text, std::vector<Recipe>& recipes, std::string& error) {
     std::istringstream lines(text);
@@ -178,18 +194,28 @@ bool parseRecipes(const std::string& text, std::vector<Recipe>& recipes, std::st
         std::string key;
         while (in >> key) {
             bool ok = true;
-            if (key == "size") ok = (bool)(in >> r.size);
-            else if (key == "seed") ok = (bool)(in >> r.seed);
-            else if (key == "count") ok = (bool)(in >> r.count);
-            else if (key == "pieces") ok = (bool)(in >> r.pieces);
-            else if (key == "color") ok = (bool)(in >> r.color[0] >> r.color[1] >> r.color[2]);
-            else if (key == "variation") ok = (bool)(in >> r.variation);
-            else if (key == "grain") ok = (bool)(in >> r.grain);
-            else if (key == "joint") ok = (bool)(in >> r.joint);
-            else return fail("unknown key '" + key + "'");
+            if (key == "size")
+                ok = (bool)(in >> r.size);
+            else if (key == "seed")
+                ok = (bool)(in >> r.seed);
+            else if (key == "count")
+                ok = (bool)(in >> r.count);
+            else if (key == "pieces")
+                ok = (bool)(in >> r.pieces);
+            else if (key == "color")
+                ok = (bool)(in >> r.color[0] >> r.color[1] >> r.color[2]);
+            else if (key == "variation")
+                ok = (bool)(in >> r.variation);
+            else if (key == "grain")
+                ok = (bool)(in >> r.grain);
+            else if (key == "joint")
+                ok = (bool)(in >> r.joint);
+            else
+                return fail("unknown key '" + key + "'");
             if (!ok) return fail("bad value for '" + key + "'");
         }
-        if (r.size < 4 || r.size > 4096 || (r.size & (r.size - 1))) return fail("size must be a power of two, 4 to 4096");
+        if (r.size < 4 || r.size > 4096 || (r.size & (r.size - 1)))
+            return fail("size must be a power of two, 4 to 4096");
         if (r.count < 1 || r.count > r.size / 4 || r.pieces < 1 || r.pieces > r.size / 4)
             return fail("count and pieces must be between 1 and a quarter of the size");
         recipes.push_back(r);
@@ -199,10 +225,14 @@ bool parseRecipes(const std::string& text, std::vector<Recipe>& recipes, std::st
 
 std::vector<uint8_t> drawPicture(const Recipe& recipe) {
     std::vector<uint8_t> rgb((size_t)recipe.size * recipe.size * 3, 0);
-    if (recipe.kind == "planks") drawWood(recipe, rgb, true);
-    else if (recipe.kind == "boards") drawWood(recipe, rgb, false);
-    else if (recipe.kind == "stone") drawStone(recipe, rgb);
-    else drawGlow(recipe, rgb);
+    if (recipe.kind == "planks")
+        drawWood(recipe, rgb, true);
+    else if (recipe.kind == "boards")
+        drawWood(recipe, rgb, false);
+    else if (recipe.kind == "stone")
+        drawStone(recipe, rgb);
+    else
+        drawGlow(recipe, rgb);
     return rgb;
 }
 
@@ -234,8 +264,10 @@ std::vector<uint8_t> compressWithMips(const std::vector<uint8_t>& rgb, int size,
         for (int y = 0; y < h; y++)
             for (int x = 0; x < h; x++)
                 for (int c = 0; c < 3; c++) {
-                    int sum = level[((2 * y) * s + 2 * x) * 3 + c] + level[((2 * y) * s + 2 * x + 1) * 3 + c] +
-                              level[((2 * y + 1) * s + 2 * x) * 3 + c] + level[((2 * y + 1) * s + 2 * x + 1) * 3 + c];
+                    int sum = level[((2 * y) * s + 2 * x) * 3 + c] +
+                              level[((2 * y) * s + 2 * x + 1) * 3 + c] +
+                              level[((2 * y + 1) * s + 2 * x) * 3 + c] +
+                              level[((2 * y + 1) * s + 2 * x + 1) * 3 + c];
                     next[((size_t)y * h + x) * 3 + c] = (uint8_t)((sum + 2) / 4);
                 }
         level.swap(next);

@@ -9,16 +9,16 @@
 #include <vector>
 
 struct Recipe {
-    std::string kind;          // "planks", "boards", "stone" or "glow"
-    std::string file;          // output file name
-    int size = 512;            // square pictures, a power of two
+    std::string kind; // "planks", "boards", "stone" or "glow"
+    std::string file; // output file name
+    int size = 512;   // square pictures, a power of two
     uint32_t seed = 1;
-    int count = 8;             // planks or boards across, stone courses down
-    int pieces = 2;            // plank pieces or stones along a row
+    int count = 8;  // planks or boards across, stone courses down
+    int pieces = 2; // plank pieces or stones along a row
     float color[3] = {0.5f, 0.35f, 0.2f};
-    float variation = 0.15f;   // brightness spread between planks or stones
-    float grain = 0.5f;        // strength of the grain or the stone's mottling
-    float joint = 0.35f;       // darkness of the joints (0 none, 1 black)
+    float variation = 0.15f; // brightness spread between planks or stones
+    float grain = 0.5f;      // strength of the grain or the stone's mottling
+    float joint = 0.35f;     // darkness of the joints (0 none, 1 black)
 };
 
 // Parses a recipe file: one "texture" or "sprite" line per output, "key value"

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-inline std::string demoPath(const char* relative) { return std::string(DOF_DEMO_ROOT) + "/" + relative; }
+inline std::string demoPath(const char* relative) {
+    return std::string(DOF_DEMO_ROOT) + "/" + relative;
+}
 
 inline std::vector<uint8_t> readFile(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -14,7 +16,8 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
     if (!f) return bytes;
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(f);
     return bytes;
 }

@@ -16,25 +16,34 @@ std::string scratchDir() {
     return dir ? dir : "";
 }
 
-int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+int run(const std::string& command) {
+    return std::system((command + " > /dev/null 2>&1").c_str());
+}
 
-}  // namespace
+} // namespace
 
 TEST(Determinism, ToolsMakeTheSameBytesAgain) {
     std::string dir = scratchDir();
     ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(run(std::string(MAKELEVEL) + " " DOF_ASSETS_DIR "/quarnel.level " + dir + "/Map.vorn"), 0);
+    ASSERT_EQ(
+        run(std::string(MAKELEVEL) + " " DOF_ASSETS_DIR "/quarnel.level " + dir + "/Map.vorn"), 0);
     EXPECT_EQ(readFile(dir + "/Map.vorn"), readFile(demoPath("Models/Quarnel/Map.vorn")));
 
     // Three threads rather than all cores: the bytes must not change.
-    ASSERT_EQ(run(std::string(BAKELIGHT) + " " + dir + "/Map.vorn " + dir + "/LightMap.dds --threads 3"), 0);
+    ASSERT_EQ(
+        run(std::string(BAKELIGHT) + " " + dir + "/Map.vorn " + dir + "/LightMap.dds --threads 3"),
+        0);
     EXPECT_EQ(readFile(dir + "/LightMap.dds"), readFile(demoPath("Dof/LightMap.dds")));
 
     ASSERT_EQ(run(std::string(MAKETEXTURES) + " " DOF_ASSETS_DIR "/textures.recipe " + dir), 0);
     for (const char* name : {"floor_wood_4.dds", "floor_wood_3.dds", "floor6.dds", "Particle.tga"})
-        EXPECT_EQ(readFile(dir + "/" + name), readFile(demoPath((std::string("Textures/") + name).c_str()))) << name;
+        EXPECT_EQ(readFile(dir + "/" + name),
+                  readFile(demoPath((std::string("Textures/") + name).c_str())))
+            << name;
 
-    ASSERT_EQ(run(std::string(MAKEFONT) + " " DOF_FONT_FILE " " + dir + "/Future.font " + dir + "/Future.dds"), 0);
+    ASSERT_EQ(run(std::string(MAKEFONT) + " " DOF_FONT_FILE " " + dir + "/Future.font " + dir +
+                  "/Future.dds"),
+              0);
     EXPECT_EQ(readFile(dir + "/Future.font"), readFile(demoPath("Textures/Fonts/Future.font")));
     EXPECT_EQ(readFile(dir + "/Future.dds"), readFile(demoPath("Textures/Fonts/Future.dds")));
     run("rm -rf " + dir);
@@ -44,9 +53,12 @@ TEST(Determinism, ToolsFailCleanlyOnBadInput) {
     std::string dir = scratchDir();
     ASSERT_FALSE(dir.empty());
     EXPECT_NE(run(std::string(MAKELEVEL) + " " + dir + "/missing.level " + dir + "/Map.vorn"), 0);
-    EXPECT_NE(run(std::string(BAKELIGHT) + " " + dir + "/missing.vorn " + dir + "/LightMap.dds"), 0);
+    EXPECT_NE(run(std::string(BAKELIGHT) + " " + dir + "/missing.vorn " + dir + "/LightMap.dds"),
+              0);
     EXPECT_NE(run(std::string(MAKETEXTURES) + " " + dir + "/missing.recipe " + dir), 0);
-    EXPECT_NE(run(std::string(MAKEFONT) + " " + dir + "/missing.ttf " + dir + "/a.font " + dir + "/a.dds"), 0);
+    EXPECT_NE(run(std::string(MAKEFONT) + " " + dir + "/missing.ttf " + dir + "/a.font " + dir +
+                  "/a.dds"),
+              0);
     // A damaged level file is refused, not baked.
     FILE* f = std::fopen((dir + "/bad.vorn").c_str(), "wb");
     ASSERT_TRUE(f);

@@ -15,7 +15,8 @@ struct FontData : ::testing::Test {
         std::vector<uint8_t> file = readFile(demoPath("Textures/Fonts/Future.font"));
         ASSERT_EQ(file.size(), (size_t)FONT_FILE_SIZE);
         ASSERT_TRUE(font.loadFromMemory(file.data(), file.size()));
-        ASSERT_TRUE(texture.load(demoPath("Textures/Fonts/Future.dds").c_str(), true, MipNone)) << lastImageError();
+        ASSERT_TRUE(texture.load(demoPath("Textures/Fonts/Future.dds").c_str(), true, MipNone))
+            << lastImageError();
     }
     // Highest alpha inside a glyph's rectangle.
     int maxAlpha(const Glyph& g) {
@@ -23,12 +24,13 @@ struct FontData : ::testing::Test {
         int y0 = (int)(g.t0 * texture.height), y1 = (int)(g.t1 * texture.height);
         int best = 0;
         for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) best = std::max(best, (int)texture.pixels[((size_t)y * texture.width + x) * 2 + 1]);
+            for (int x = x0; x < x1; x++)
+                best = std::max(best, (int)texture.pixels[((size_t)y * texture.width + x) * 2 + 1]);
         return best;
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FontData, PrintableCharactersHaveAdvancesAndControlCodesNone) {
     for (int c = 0; c < 256; c++) {
@@ -47,7 +49,8 @@ TEST_F(FontData, PrintableCharactersHaveAdvancesAndControlCodesNone) {
         EXPECT_LE(g.t1, 1.0f);
         EXPECT_LE(g.t0, g.t1);
     }
-    for (int key : {13, 10, 8, 9, 27}) EXPECT_EQ(font.glyph((unsigned char)key).advance, 0.0f);
+    for (int key : {13, 10, 8, 9, 27})
+        EXPECT_EQ(font.glyph((unsigned char)key).advance, 0.0f);
     EXPECT_FLOAT_EQ(font.textWidth("\r\b\t", -1), 0.0f);
     // Wide letters are wider than narrow ones, and the caret spans about a letter.
     EXPECT_GT(font.glyph('M').advance, font.glyph('i').advance * 2);

@@ -27,14 +27,14 @@ struct Level : ::testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Level, MeetsTheProgramsLimits) {
     ASSERT_GE(model.batches.count, 1u);
     EXPECT_LE(model.batches.count, 3u);
     for (unsigned b = 0; b < model.batches.count; b++) {
         const Batch& batch = *model.batches.items[b];
-        EXPECT_EQ(batch.vertexSize, 28u);  // 20 in the file, plus the lightmap coordinates
+        EXPECT_EQ(batch.vertexSize, 28u); // 20 in the file, plus the lightmap coordinates
         EXPECT_EQ(batch.indexSize, 2u);
         EXPECT_GT(batch.indexCount, 0u);
         EXPECT_EQ(batch.indexCount % 6, 0u);
@@ -49,9 +49,9 @@ TEST_F(Level, MeetsTheProgramsLimits) {
 TEST_F(Level, IsClosedAndWoundTowardsTheRoomFromTheStartAndTheLamps) {
     // The start, the two lamps, a niche on each side, both ends of an aisle, the dais
     // and the apse behind it.
-    const vec3 points[] = {{-390, -120, 390}, {800, 0, 750},   {-400, 0, 160},   {-400, -100, 1010},
-                           {-400, -100, -100}, {-850, -100, 30}, {1700, -100, 880}, {1950, 0, 455},
-                           {2130, 0, 455}};
+    const vec3 points[] = {{-390, -120, 390},  {800, 0, 750},      {-400, 0, 160},
+                           {-400, -100, 1010}, {-400, -100, -100}, {-850, -100, 30},
+                           {1700, -100, 880},  {1950, 0, 455},     {2130, 0, 455}};
     std::mt19937 random(11);
     std::normal_distribution<float> normal;
     for (const vec3& from : points) {
@@ -67,8 +67,10 @@ TEST_F(Level, IsClosedAndWoundTowardsTheRoomFromTheStartAndTheLamps) {
             const LightmapFrame* frame = (const LightmapFrame*)user;
             if (dot(cross(frame->edgeU, frame->edgeV), dir) >= 0) backFaces++;
         }
-        EXPECT_EQ(misses, 0) << "rays escape from (" << from.x << ", " << from.y << ", " << from.z << ")";
-        EXPECT_EQ(backFaces, 0) << "faces seen from behind from (" << from.x << ", " << from.y << ", " << from.z << ")";
+        EXPECT_EQ(misses, 0) << "rays escape from (" << from.x << ", " << from.y << ", " << from.z
+                             << ")";
+        EXPECT_EQ(backFaces, 0) << "faces seen from behind from (" << from.x << ", " << from.y
+                                << ", " << from.z << ")";
     }
 }
 
@@ -77,7 +79,8 @@ TEST_F(Level, StartViewHasNearPillarsAndAFarEnd) {
     // view's right half meets a pillar close by: depth of field has both to work on.
     vec3 eye = {-390, -120, 390}, hit;
     float yaw = -1.9f;
-    vec3 forward = {std::sin(-yaw), 0, std::cos(-yaw)}, right = {std::cos(-yaw), 0, -std::sin(-yaw)};
+    vec3 forward = {std::sin(-yaw), 0, std::cos(-yaw)},
+         right = {std::cos(-yaw), 0, -std::sin(-yaw)};
     float nearest = 1e9f, farthest = 0;
     for (int i = -10; i <= 10; i++) {
         vec3 dir = normalize(forward + (i / 10.0f) * 0.9f * right);
@@ -92,7 +95,8 @@ TEST_F(Level, StartViewHasNearPillarsAndAFarEnd) {
 
 TEST_F(Level, CameraStartsClearOfTheWalls) {
     vec3 start = {-390, -120, 390};
-    EXPECT_FALSE(tree.pushSphere(start, 48)) << "the start is within the camera's collision radius of a wall";
+    EXPECT_FALSE(tree.pushSphere(start, 48))
+        << "the start is within the camera's collision radius of a wall";
     for (vec3 lamp : {vec3{800, 0, 750}, vec3{-400, 0, 160}}) {
         // The flare (half-size 50) hangs free.
         EXPECT_FALSE(tree.pushSphere(lamp, 50)) << lamp.x;

@@ -54,7 +54,7 @@ int leaksFrom(const std::vector<LevelQuad>& quads, vec3 from, int rays) {
     return bad;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LevelPlan, SmallRoomIsClosedAndFacesInwards) {
     LevelPlan plan;
@@ -69,18 +69,20 @@ TEST(LevelPlan, SmallRoomIsClosedAndFacesInwards) {
         EXPECT_GT(length(cross(q.corner[2] - q.corner[0], q.corner[3] - q.corner[0])), 1.0f);
     }
     // Batches come in order, and the quads of the raised corner and the niche exist.
-    for (size_t i = 1; i < quads.size(); i++) EXPECT_LE(quads[i - 1].batch, quads[i].batch);
+    for (size_t i = 1; i < quads.size(); i++)
+        EXPECT_LE(quads[i - 1].batch, quads[i].batch);
     EXPECT_EQ(leaksFrom(quads, {150, 100, 250}, 3000), 0);
     EXPECT_EQ(leaksFrom(quads, {250, 30, 350}, 3000), 0);  // inside the niche, under its vault
-    EXPECT_EQ(leaksFrom(quads, {250, 100, 150}, 3000), 0);  // above the raised corner
+    EXPECT_EQ(leaksFrom(quads, {250, 100, 150}, 3000), 0); // above the raised corner
 }
 
 TEST(LevelPlan, FloorsAndCeilingsMergeIntoLargeQuads) {
     LevelPlan plan;
     std::string error;
-    ASSERT_TRUE(parseLevelPlan("x 0 100 200 300 400\nz 300 200 100 0\nsolid # walls\nopen . 0 100 walls\n"
-                               "row ####\nrow #..#\nrow ####\n",
-                               plan, error));
+    ASSERT_TRUE(
+        parseLevelPlan("x 0 100 200 300 400\nz 300 200 100 0\nsolid # walls\nopen . 0 100 walls\n"
+                       "row ####\nrow #..#\nrow ####\n",
+                       plan, error));
     ASSERT_TRUE(checkLevelPlan(plan, error)) << error;
     std::vector<LevelQuad> quads = buildLevelQuads(plan);
     // One floor, one ceiling, four walls: the two cells' faces merge.
@@ -88,9 +90,11 @@ TEST(LevelPlan, FloorsAndCeilingsMergeIntoLargeQuads) {
 }
 
 TEST(LevelPlan, BadPlansAreRefusedWithAReason) {
-    const std::string three = "x 0 100 200 300\nz 300 200 100 0\nsolid # walls\nopen . 0 100 walls\n";
-    const std::string four = "x 0 100 200 300 400\nz 300 200 100 0\nsolid # walls\nopen . 0 100 walls\n"
-                             "arch c 0 20 60 x stone\nopen l 0 50 walls\n";
+    const std::string three =
+        "x 0 100 200 300\nz 300 200 100 0\nsolid # walls\nopen . 0 100 walls\n";
+    const std::string four =
+        "x 0 100 200 300 400\nz 300 200 100 0\nsolid # walls\nopen . 0 100 walls\n"
+        "arch c 0 20 60 x stone\nopen l 0 50 walls\n";
     struct Case {
         std::string text;
         const char* reason;
@@ -103,7 +107,8 @@ TEST(LevelPlan, BadPlansAreRefusedWithAReason) {
         {three + "row ###\nrow #.#\nrow ###\ninside 150 150 150\n", "is not inside the level"},
         {three + "row ###\nrow #.#\nrow ###\nwindow 3\n", "unknown keyword"},
         {four + "row ####\nrow #c.#\nrow ####\n", "must end on solid cells"},
-        {"x 0 100 200 300 400\nz 400 300 200 100 0\nsolid # walls\nopen l 0 50 walls\narch c 0 20 60 x stone\n"
+        {"x 0 100 200 300 400\nz 400 300 200 100 0\nsolid # walls\nopen l 0 50 walls\narch c 0 20 "
+         "60 x stone\n"
          "row ####\nrow #c##\nrow #l##\nrow ####\n",
          "rise above its top"},
     };
@@ -121,10 +126,11 @@ TEST(LevelPlan, FacesBackToBackInOnePlaneAreRefused) {
     // one looking west and the other east.
     LevelPlan plan;
     std::string error;
-    ASSERT_TRUE(parseLevelPlan("x 0 100 200 300 400\nz 500 400 300 200 100 0\nsolid # walls\nsolid o stone\n"
-                               "open . 0 200 walls\nopen r 40 160 stone\narch c 0 50 120 x stone\n"
-                               "row ####\nrow #c##\nrow #..#\nrow #or#\nrow ####\n",
-                               plan, error));
+    ASSERT_TRUE(parseLevelPlan(
+        "x 0 100 200 300 400\nz 500 400 300 200 100 0\nsolid # walls\nsolid o stone\n"
+        "open . 0 200 walls\nopen r 40 160 stone\narch c 0 50 120 x stone\n"
+        "row ####\nrow #c##\nrow #..#\nrow #or#\nrow ####\n",
+        plan, error));
     ASSERT_TRUE(checkLevelPlan(plan, error)) << error;
     EXPECT_FALSE(checkLevelQuads(buildLevelQuads(plan), error));
     EXPECT_NE(error.find("back to back"), std::string::npos) << error;

@@ -19,7 +19,8 @@ struct Lightmap : ::testing::Test {
         ASSERT_TRUE(layoutLightmap(model, layout));
         addLevelTriangles(model, layout, tree);
         tree.build(3, 1, 2);
-        ASSERT_TRUE(image.load(demoPath("Dof/LightMap.dds").c_str(), true, MipNone)) << lastImageError();
+        ASSERT_TRUE(image.load(demoPath("Dof/LightMap.dds").c_str(), true, MipNone))
+            << lastImageError();
     }
 
     // Brightness (sum of R, G, B) of the lightmap texel under a point of the floor.
@@ -30,7 +31,8 @@ struct Lightmap : ::testing::Test {
         if (!user) return -1;
         const LightmapFrame* f = (const LightmapFrame*)user;
         vec3 d = hit - f->origin;
-        float s = dot(d, f->edgeU) / dot(f->edgeU, f->edgeU), t = dot(d, f->edgeV) / dot(f->edgeV, f->edgeV);
+        float s = dot(d, f->edgeU) / dot(f->edgeU, f->edgeU),
+              t = dot(d, f->edgeV) / dot(f->edgeV, f->edgeV);
         int x = (int)std::lround((f->lightmapOrigin.x + f->scale[0] * s) * image.width - 0.5f);
         int y = (int)std::lround((f->lightmapOrigin.y + f->scale[3] * t) * image.height - 0.5f);
         const unsigned char* texel = image.pixels + ((size_t)y * image.width + x) * 3;
@@ -38,7 +40,7 @@ struct Lightmap : ::testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Lightmap, HasTheLayoutsSizeAndOneLevel) {
     EXPECT_EQ(image.format, RGB8);
@@ -54,15 +56,18 @@ TEST_F(Lightmap, FloorInTheLampsViewIsBrighterThanInAPillarsShadow) {
     // just east of that pillar lies in its shadow, the floor west of the lamp does not.
     const vec3 lamp = {-400, 0, 160};
     const vec3 shadowed = {40, -250, 160}, lit = {-470, -250, 160};
-    ASSERT_TRUE(tree.intersect(shadowed + vec3{0, 2, 0}, lamp, nullptr, false, nullptr)) << "not behind the pillar";
-    ASSERT_FALSE(tree.intersect(lit + vec3{0, 2, 0}, lamp, nullptr, false, nullptr)) << "not in view of the lamp";
+    ASSERT_TRUE(tree.intersect(shadowed + vec3{0, 2, 0}, lamp, nullptr, false, nullptr))
+        << "not behind the pillar";
+    ASSERT_FALSE(tree.intersect(lit + vec3{0, 2, 0}, lamp, nullptr, false, nullptr))
+        << "not in view of the lamp";
     int dark = floorTexel(shadowed), bright = floorTexel(lit);
     EXPECT_GT(bright, dark + 60) << "lit " << bright << ", shadowed " << dark;
 }
 
 TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
     const vec3 q[4] = {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}, {0, 50, 0}};
-    vec3 first = texelPosition(q, 0, 0, 8, 8), last = texelPosition(q, 7, 7, 8, 8), mid = texelPosition(q, 7, 0, 8, 8);
+    vec3 first = texelPosition(q, 0, 0, 8, 8), last = texelPosition(q, 7, 7, 8, 8),
+         mid = texelPosition(q, 7, 0, 8, 8);
     EXPECT_FLOAT_EQ(first.x, 0);
     EXPECT_FLOAT_EQ(last.x, 100);
     EXPECT_FLOAT_EQ(last.y, 50);
@@ -70,7 +75,8 @@ TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
     EXPECT_FLOAT_EQ(mid.y, 0);
     // A trapezoid follows its two drawn triangles: the top edge is shorter.
     const vec3 trapezoid[4] = {{0, 0, 0}, {100, 0, 0}, {75, 50, 0}, {25, 50, 0}};
-    vec3 topRight = texelPosition(trapezoid, 7, 7, 8, 8), topLeft = texelPosition(trapezoid, 0, 7, 8, 8);
+    vec3 topRight = texelPosition(trapezoid, 7, 7, 8, 8),
+         topLeft = texelPosition(trapezoid, 0, 7, 8, 8);
     EXPECT_FLOAT_EQ(topRight.x, 75);
     EXPECT_FLOAT_EQ(topLeft.x, 25);
 }

@@ -29,11 +29,14 @@ TEST(Textures, BaseTexturesTileWithoutASeam) {
     for (const char* name : {"floor_wood_4.dds", "floor_wood_3.dds", "floor6.dds"}) {
         SCOPED_TRACE(name);
         Image image;
-        ASSERT_TRUE(image.load(demoPath((std::string("Textures/") + name).c_str()).c_str(), true, MipNone));
+        ASSERT_TRUE(
+            image.load(demoPath((std::string("Textures/") + name).c_str()).c_str(), true, MipNone));
         ASSERT_TRUE(image.decompress(true));
         ASSERT_EQ(image.format, RGB8);
         const int n = image.width;
-        auto at = [&](int x, int y, int c) { return (int)image.pixels[((size_t)y * n + x) * 3 + c]; };
+        auto at = [&](int x, int y, int c) {
+            return (int)image.pixels[((size_t)y * n + x) * 3 + c];
+        };
         double inside = 0, across = 0, insideV = 0, acrossV = 0;
         for (int y = 0; y < n; y++)
             for (int c = 0; c < 3; c++) {
@@ -49,7 +52,8 @@ TEST(Textures, BaseTexturesTileWithoutASeam) {
 
 TEST(Textures, FlareIsARoundGlowFadingToBlack) {
     Image image;
-    ASSERT_TRUE(image.load(demoPath("Textures/Particle.tga").c_str(), true, MipNone)) << lastImageError();
+    ASSERT_TRUE(image.load(demoPath("Textures/Particle.tga").c_str(), true, MipNone))
+        << lastImageError();
     ASSERT_EQ(image.format, RGB8);
     const int n = image.width;
     ASSERT_EQ(n, image.height);
