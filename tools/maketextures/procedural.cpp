@@ -159,8 +159,8 @@ void drawGlow(const Recipe& r, std::vector<uint8_t>& rgb) {
         for (int x = 0; x < n; x++) {
             float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
             float d = std::sqrt(dx * dx + dy * dy);
-            float core = std::exp(-d * d / 0.012f);
-            float halo = std::exp(-d * d / 0.12f) * 0.55f + std::exp(-d / 0.35f) * 0.2f;
+            float core = std::exp(-d * d / 0.01f);
+            float halo = 0.95f * std::exp(-d * d / 0.1f) + 0.45f * std::exp(-d / 0.3f);
             float rim = d >= 1 ? 0 : 1 - smooth(clamp01((d - 0.7f) / 0.3f));
             float i = (core + halo) * rim;
             // White in the middle, the recipe's colour in the halo.
