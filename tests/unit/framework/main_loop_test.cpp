@@ -229,6 +229,28 @@ TEST_F(MainLoop, WindowedRectangleFollowsMovesOnlyWhenWindowedAndNotRestarting) 
     EXPECT_GE(index("setWindowText \"700x500\""), 0);
 }
 
+TEST_F(MainLoop, ImpossibleStoredSizesFallBackToUsableWindows) {
+    struct Case {
+        std::vector<std::pair<const char*, int>> stored;
+        const char* window;
+    } cases[] = {
+        {{{"WindowedLeft", 500}, {"WindowedRight", 100}}, "overlapped 500,0 800x600"},
+        {{{"WindowedTop", 0}, {"WindowedBottom", 0}}, "overlapped 0,0 800x600"},
+        {{{"Fullscreen", 1}, {"Width", 0}, {"Height", -5}}, "popup 0,0 1024x768"},
+    };
+    for (const Case& c : cases) {
+        resetFrameworkState();
+        scripted::setDisplayModes({{1024, 768, 32, 85, 0}});
+        for (auto& v : c.stored) storeSetting(v.first, v.second);
+        delete appInstance; // the fixture's, on the first round
+        app = new TestApplication();
+        appInstance = app;
+        run();
+        EXPECT_EQ(count(std::string("createWindow Demo \"Title\" ") + c.window), 1)
+            << ::testing::PrintToString(scripted::logLines("createWindow"));
+    }
+}
+
 TEST_F(MainLoop, FirstRunSavesAllElevenSettings) {
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(scripted::settingsExist());
