@@ -146,7 +146,10 @@ struct DisplayModeRecord {
 // The index-th mode of the primary display; false past the end.
 bool enumDisplayModes(unsigned index, DisplayModeRecord& mode);
 // Switches the display to the mode for the next STYLE_POPUP window (and the current
-// one, if any). False when the mode cannot be set.
+// one, if any). False when the mode cannot be set. The SDL backend switches when the
+// popup window appears: a popup of the mode's size, or of any size in a mode other than
+// the desktop's, becomes fullscreen in that mode (taking the mode's size); a smaller
+// popup in the desktop's own mode needs no switch and keeps its size.
 bool changeDisplayMode(const DisplayModeRecord& mode);
 // Back to the desktop's own mode. False when that fails.
 bool restoreDisplayMode();
