@@ -52,8 +52,9 @@ struct ClearApplication : Application {
     bool captureScreen(Image&) override { return false; }
 };
 
-// Milliseconds since the given moment: the scripts wait a while of real time after each
-// input, not just a number of frames, since frames of a cleared window are very short.
+// Milliseconds since the given moment: the scripts wait for what each input must cause,
+// and for real time rather than frames where they let events settle (frames of a cleared
+// window are very short).
 using Clock = std::chrono::steady_clock;
 long long since(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -97,16 +98,16 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
             EXPECT_TRUE(focusWindow("800x600")) << "caption is the client size";
             xdotool("keydown Up");
             next();
-        } else if (step == 1 && since(at) > 150) {
-            keyHeld = a.keyState[VK_UP] != 0;
+        } else if (step == 1 && a.keyState[VK_UP] != 0) {
+            keyHeld = true;
             xdotool("keyup Up key F1");
             next();
-        } else if (step == 2 && since(at) > 150) {
-            upReleased = a.keyState[VK_UP] == 0;
-            f1 = menuOpen;
+        } else if (step == 2 && a.keyState[VK_UP] == 0 && menuOpen) {
+            upReleased = true;
+            f1 = true;
             xdotool("key F1 alt+Return");
             next();
-        } else if (step == 3 && Fullscreen && since(at) > 300) {
+        } else if (step == 3 && Fullscreen && mouseCaptured && since(at) > 300) {
             fullscreenWidth = clientWidth;
             fullscreenHeight = clientHeight;
             EXPECT_TRUE(focusWindow("1024x768"));
@@ -171,20 +172,20 @@ TEST_F(SdlApplication, ClickStartsMouseLookAndEscapeEndsIt) {
             xdotool("mousemove 400 300 click 1");
             step = 1;
             at = Clock::now();
-        } else if (step == 1 && since(at) > 150) {
+        } else if (step == 1 && (mouseCaptured || since(at) > 10000)) {
             capturedAfterClick = mouseCaptured;
             visibleAfterClick = a.cursorVisible;
             a.angles = vec3{0, 0, 0};
             xdotool("mousemove_relative -- 0 -40");
             step = 2;
             at = Clock::now();
-        } else if (step == 2 && since(at) > 150) {
+        } else if (step == 2 && since(at) > 200 && (a.angles.x != 0 || since(at) > 10000)) {
             pitch = a.angles.x;
             yaw = a.angles.y;
             xdotool("key Escape");
             step = 3;
             at = Clock::now();
-        } else if (step == 3 && since(at) > 150) {
+        } else if (step == 3 && (!mouseCaptured || since(at) > 10000)) {
             releasedByEscape = !mouseCaptured && a.cursorVisible;
             xdotool("key Escape");
             step = 4;
