@@ -42,6 +42,20 @@ bool pumpUntil(MessageType type, int milliseconds = 5000) {
     return false;
 }
 
+// Pumps until `count` messages of the type arrived after index from, or time runs out;
+// then a little longer, so that a message too many would show.
+void pumpUntilCount(MessageType type, size_t from, size_t count, int milliseconds = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        size_t n = 0;
+        for (size_t i = from; i < received.size(); i++)
+            if (received[i].type == type) n++;
+        if (n >= count || std::chrono::steady_clock::now() >= end) break;
+        pumpUntil(MSG_NONE, 20);
+    }
+    pumpUntil(MSG_NONE, 200);
+}
+
 std::vector<unsigned> keysDown(size_t from) {
     std::vector<unsigned> keys;
     for (size_t i = from; i < received.size(); i++)
@@ -129,13 +143,13 @@ TEST_F(SdlPlatform, RealKeyPressesArriveAsVirtualKeys) {
         expected.push_back(k.code);
     }
     ASSERT_TRUE(xdotool("key --delay 5" + sequence));
-    pumpUntil(MSG_NONE, 1000);
+    pumpUntilCount(MSG_KEY_UP, from, expected.size());
     EXPECT_EQ(keysDown(from), expected);
 
     // Alt+Enter and F10 are system keys; every release is a key-up.
     from = received.size();
     ASSERT_TRUE(xdotool("key alt+Return F10"));
-    pumpUntil(MSG_NONE, 1000);
+    pumpUntilCount(MSG_SYS_KEY_DOWN, from, 3);
     std::vector<std::pair<unsigned, bool>> system;
     for (size_t i = from; i < received.size(); i++)
         if (received[i].type == MSG_SYS_KEY_DOWN)
@@ -147,7 +161,7 @@ TEST_F(SdlPlatform, RealKeyPressesArriveAsVirtualKeys) {
     // Typed text arrives as characters, one byte each.
     from = received.size();
     ASSERT_TRUE(xdotool("type --delay 5 'pos 1'"));
-    pumpUntil(MSG_NONE, 1000);
+    pumpUntilCount(MSG_CHAR, from, 5);
     std::string typed;
     for (size_t i = from; i < received.size(); i++)
         if (received[i].type == MSG_CHAR) typed.push_back((char)received[i].key);
