@@ -207,7 +207,17 @@ void resizeNearest(const unsigned char* src, int w, int h, int b, unsigned char*
     }
 }
 
-void resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+bool resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+    // Column offsets and weights are the same for every row.
+    int* columns = (int*)malloc(sizeof(int) * 3 * size_t(nw));
+    if (!columns) return false;
+    for (int x = 0; x < nw; x++) {
+        int fx = sourcePosition(x, w, nw, 256);
+        int sx = fx >> 8;
+        columns[3 * x] = clampInt(sx, 0, w - 1) * b;
+        columns[3 * x + 1] = clampInt(sx + 1, 0, w - 1) * b;
+        columns[3 * x + 2] = fx & 255;
+    }
     for (int y = 0; y < nh; y++) {
         int fy = sourcePosition(y, h, nh, 256);
         if (y == nh - 1) fy -= 1;
@@ -215,17 +225,42 @@ void resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char
         const unsigned char* r0 = src + size_t(clampInt(sy, 0, h - 1)) * w * b;
         const unsigned char* r1 = src + size_t(clampInt(sy + 1, 0, h - 1)) * w * b;
         for (int x = 0; x < nw; x++, dst += b) {
-            int fx = sourcePosition(x, w, nw, 256);
-            int sx = fx >> 8, wx = fx & 255;
-            size_t c0 = size_t(clampInt(sx, 0, w - 1)) * b, c1 = size_t(clampInt(sx + 1, 0, w - 1)) * b;
+            int c0 = columns[3 * x], c1 = columns[3 * x + 1], wx = columns[3 * x + 2];
             int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
             for (int c = 0; c < b; c++)
                 dst[c] = (unsigned char)((r0[c0 + c] * w00 + r0[c1 + c] * w10 + r1[c0 + c] * w01 + r1[c1 + c] * w11) >> 16);
         }
     }
+    free(columns);
+    return true;
 }
 
-void resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+// The horizontal pass of the bicubic filter for one source row: one value per target column
+// and channel, kept unclamped for the vertical pass.
+void cubicRow(const unsigned char* row, int b, const int* columns, int nw, int* out) {
+    for (int x = 0; x < nw; x++, columns += 5, out += b)
+        for (int c = 0; c < b; c++)
+            out[c] = cubic(row[columns[0] + c], row[columns[1] + c], row[columns[2] + c], row[columns[3] + c], columns[4]);
+}
+
+bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+    // Per column: the four source offsets and the fraction. Rows of horizontal values are
+    // cached in four slots: the source rows a target row needs only move downwards.
+    int* columns = (int*)malloc(sizeof(int) * 5 * size_t(nw));
+    int* slots = (int*)malloc(sizeof(int) * 4 * size_t(nw) * b);
+    if (!columns || !slots) {
+        free(columns);
+        free(slots);
+        return false;
+    }
+    for (int x = 0; x < nw; x++) {
+        int fx = sourcePosition(x, w, nw, 128);
+        int sx = fx >> 7;
+        for (int k = 0; k < 4; k++) columns[5 * x + k] = clampInt(sx - 1 + k, 0, w - 1) * b;
+        columns[5 * x + 4] = fx & 127;
+    }
+    int slotRow[4] = {-1, -1, -1, -1};
+    size_t slotSize = size_t(nw) * b;
     for (int y = 0; y < nh; y++) {
         int fy = sourcePosition(y, h, nh, 128);
         int sy = fy >> 7, ty = fy & 127;
@@ -235,21 +270,29 @@ void resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char*
         rowIndex[2] = clampInt(sy + 1, 0, h - 1);
         rowIndex[0] = sy >= 1 ? sy - 1 : rowIndex[1];
         rowIndex[3] = sy + 2 < h ? sy + 2 : rowIndex[2];
-        for (int x = 0; x < nw; x++, dst += b) {
-            int fx = sourcePosition(x, w, nw, 128);
-            int sx = fx >> 7, tx = fx & 127;
-            size_t col[4];
-            for (int k = 0; k < 4; k++) col[k] = size_t(clampInt(sx - 1 + k, 0, w - 1)) * b;
-            for (int c = 0; c < b; c++) {
-                int v[4];
-                for (int k = 0; k < 4; k++) {
-                    const unsigned char* row = src + size_t(rowIndex[k]) * w * b + c;
-                    v[k] = cubic(row[col[0]], row[col[1]], row[col[2]], row[col[3]], tx);
+        const int* rows[4];
+        for (int k = 0; k < 4; k++) {
+            int slot = -1;
+            for (int i = 0; i < 4 && slot < 0; i++)
+                if (slotRow[i] == rowIndex[k]) slot = i;
+            if (slot < 0) {
+                for (int i = 0; i < 4 && slot < 0; i++) {
+                    bool needed = false;
+                    for (int j = 0; j < 4; j++) needed = needed || slotRow[i] == rowIndex[j];
+                    if (!needed) slot = i;
                 }
-                dst[c] = (unsigned char)clampInt(cubic(v[0], v[1], v[2], v[3], ty), 0, 255);
+                slotRow[slot] = rowIndex[k];
+                cubicRow(src + size_t(rowIndex[k]) * w * b, b, columns, nw, slots + slot * slotSize);
             }
+            rows[k] = slots + slot * slotSize;
         }
+        for (size_t i = 0; i < slotSize; i++)
+            dst[i] = (unsigned char)clampInt(cubic(rows[0][i], rows[1][i], rows[2][i], rows[3][i], ty), 0, 255);
+        dst += slotSize;
     }
+    free(columns);
+    free(slots);
+    return true;
 }
 
 } // namespace
@@ -262,9 +305,14 @@ bool Image::resize(int newWidth, int newHeight, int filter) {
     int b = bytesPerPixel(format);
     unsigned char* out = (unsigned char*)malloc(size_t(newWidth) * newHeight * b);
     if (!out) return imageFail("out of memory");
+    bool ok = true;
     if (filter == FilterNearest) resizeNearest(pixels, width, height, b, out, newWidth, newHeight);
-    else if (filter == FilterBilinear) resizeBilinear(pixels, width, height, b, out, newWidth, newHeight);
-    else resizeBicubic(pixels, width, height, b, out, newWidth, newHeight);
+    else if (filter == FilterBilinear) ok = resizeBilinear(pixels, width, height, b, out, newWidth, newHeight);
+    else ok = resizeBicubic(pixels, width, height, b, out, newWidth, newHeight);
+    if (!ok) {
+        free(out);
+        return imageFail("out of memory");
+    }
     installBuffer(*this, out);
     width = newWidth;
     height = newHeight;

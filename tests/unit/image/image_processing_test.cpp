@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -282,6 +283,62 @@ TEST(Resize, Filters) {
         EXPECT_EQ(c.nw, image.width);
         EXPECT_EQ(1, image.mipCount);
         EXPECT_EQ(c.out, level(image, 0)) << "filter " << c.filter << " " << c.w << "x" << c.h;
+    }
+}
+
+// The contract's formulas written out plainly, pixel by pixel, against the filters' row
+// caches and column tables, on a random picture scaled up and down.
+int referenceCubic(int64_t q0, int64_t q1, int64_t q2, int64_t q3, int64_t e) {
+    int64_t i = ((q0 - q1) * 128 + (e - 128) * (q3 + q1 - q0 - q2)) * e + (q2 - q0) * 16384;
+    return int((e * i + q1 * 2097152) >> 21);
+}
+
+Bytes referenceResize(const Bytes& src, int w, int h, int b, int nw, int nh, int filter) {
+    auto at = [&](int x, int y, int c) {
+        x = std::min(std::max(x, 0), w - 1);
+        y = std::min(std::max(y, 0), h - 1);
+        return int(src[(size_t(y) * w + x) * b + c]);
+    };
+    auto pos = [](int i, int from, int to, int unit) { return to <= 1 ? 0 : int(int64_t(i) * (from - 1) * unit / (to - 1)); };
+    Bytes out;
+    for (int y = 0; y < nh; y++)
+        for (int x = 0; x < nw; x++)
+            for (int c = 0; c < b; c++) {
+                if (filter == FilterBilinear) {
+                    int fy = pos(y, h, nh, 256) - (y == nh - 1 ? 1 : 0), fx = pos(x, w, nw, 256);
+                    int sy = fy >> 8, wy = fy & 255, sx = fx >> 8, wx = fx & 255;
+                    out.u8((at(sx, sy, c) * (256 - wx) * (256 - wy) + at(sx + 1, sy, c) * wx * (256 - wy) +
+                            at(sx, sy + 1, c) * (256 - wx) * wy + at(sx + 1, sy + 1, c) * wx * wy) >> 16);
+                } else {
+                    int fy = pos(y, h, nh, 128), fx = pos(x, w, nw, 128);
+                    int sy = fy >> 7, ty = fy & 127, sx = fx >> 7, tx = fx & 127;
+                    auto rowValue = [&](int r) {
+                        return referenceCubic(at(sx - 1, r, c), at(sx, r, c), at(sx + 1, r, c), at(sx + 2, r, c), tx);
+                    };
+                    int v1 = rowValue(sy), v2 = rowValue(std::min(sy + 1, h - 1));
+                    int v0 = sy >= 1 ? rowValue(sy - 1) : v1, v3 = sy + 2 < h ? rowValue(sy + 2) : v2;
+                    out.u8(std::min(std::max(referenceCubic(v0, v1, v2, v3, ty), 0), 255));
+                }
+            }
+    return out;
+}
+
+TEST(Resize, MatchesThePlainFormulasUpAndDown) {
+    const int w = 17, h = 13;
+    for (PixelFormat f : {L8, RGB8, RGBA8}) {
+        int b = bytesPerPixel(f);
+        Bytes src;
+        unsigned seed = 5;
+        for (int i = 0; i < w * h * b; i++) src.u8((seed = seed * 1103515245u + 12345u) >> 23);
+        const int sizes[][2] = {{29, 31}, {7, 5}, {17, 13}, {1, 40}, {64, 2}};
+        for (int filter : {FilterBilinear, FilterBicubic})
+            for (const auto& size : sizes) {
+                Image image;
+                fill(image, w, h, f, src);
+                ASSERT_TRUE(image.resize(size[0], size[1], filter));
+                EXPECT_EQ(referenceResize(src, w, h, b, size[0], size[1], filter), level(image, 0))
+                    << formatName(f) << " filter " << filter << " to " << size[0] << "x" << size[1];
+            }
     }
 }
 
