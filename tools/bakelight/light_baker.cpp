@@ -47,23 +47,19 @@ vec3 texelPosition(const vec3 q[4], unsigned i, unsigned j, unsigned w, unsigned
     return q[0] + s * (q[2] - q[3]) + t * (q[3] - q[0]);
 }
 
-vec3 BakeContext::lightAt(const vec3& point, const vec3& normal, uint32_t seed) {
+vec3 BakeContext::directAt(const vec3& point, const vec3& normal, uint32_t seed) {
     const BakeSettings& set = *settings;
     Random random{seed};
     vec3 origin = point + normal * 1.0f;
     vec3 total = {0, 0, 0};
-    vec3 t, b;
-    basis(normal, t, b);
-
     for (const BakeLamp& lamp : set.lamps) {
         vec3 toLamp = lamp.position - origin;
         float distance = length(toLamp);
         if (distance < 1e-3f) continue;
         float cosine = dot(normal, toLamp) * (1.0f / distance);
-        // Fill: light bounced around the lamp, no shadows, falling off slowly.
+        // Fill: a little light around the lamp, no shadows, falling off slowly.
         float f = distance / set.fillDistance;
-        float fillAmount = set.fill / (1.0f + f * f);
-        total += lamp.color * fillAmount * (0.6f + 0.4f * std::max(cosine, 0.0f));
+        total += lamp.color * (set.fill / (1.0f + f * f) * (0.6f + 0.4f * std::max(cosine, 0.0f)));
         if (cosine <= 0) continue;
         int visible = 0;
         for (int r = 0; r < set.shadowRays; r++) {
@@ -82,24 +78,70 @@ vec3 BakeContext::lightAt(const vec3& point, const vec3& normal, uint32_t seed) 
         float falloff = 2.0f / (1.0f + d * d); // 1 at the reference distance, 2 at the lamp
         total += lamp.color * (cosine * falloff * (float)visible / (float)set.shadowRays);
     }
+    return total;
+}
 
-    // Ambient occlusion: cosine-weighted directions over the hemisphere.
+vec3 BakeContext::indirectAt(const vec3& point, const vec3& normal, uint32_t seed) {
+    const BakeSettings& set = *settings;
+    Random random{hash(seed ^ 0x5bd1e995u)};
+    vec3 origin = point + normal * 1.0f;
+    vec3 t, b;
+    basis(normal, t, b);
+    vec3 gathered = {0, 0, 0};
     int open = 0;
-    for (int r = 0; r < set.ambientRays; r++) {
-        float u = ((float)r + random.next()) / (float)set.ambientRays;
+    const int n = std::max(set.bounceRays, 1);
+    float reach = direct ? set.bounceReach : set.ambientReach;
+    for (int r = 0; r < n; r++) {
+        // Cosine-weighted directions, stratified in the radius.
+        float u = ((float)r + random.next()) / (float)n;
         float v = random.next();
         float radius = std::sqrt(u), angle = 6.2831853f * v;
-        float x = radius * std::cos(angle), y = radius * std::sin(angle),
-              z = std::sqrt(std::max(0.0f, 1 - u));
+        float x = radius * std::cos(angle), y = radius * std::sin(angle);
+        float z = std::sqrt(std::max(0.0f, 1 - u));
         vec3 dir = x * t + y * b + z * normal;
+        vec3 hit;
+        void* user = nullptr;
         rays++;
-        if (!tree->intersect(origin, origin + dir * set.ambientReach, nullptr, false, nullptr))
+        if (!tree->intersect(origin, origin + dir * reach, &hit, false, &user)) {
             open++;
+            continue;
+        }
+        if (length(hit - origin) > set.ambientReach) open++;
+        const LightmapFrame* frame = (const LightmapFrame*)user;
+        // Only the front of a surface sends light back.
+        if (direct && frame && dot(cross(frame->edgeU, frame->edgeV), dir) < 0)
+            gathered += direct->leaving(frame, hit, set);
     }
-    float openness = (float)open / (float)std::max(set.ambientRays, 1);
-    total += set.ambient * (0.25f + 0.75f * openness);
-    // The occlusion also darkens the fill in corners a little.
-    return total * (0.75f + 0.25f * openness);
+    float openness = (float)open / (float)n;
+    return gathered * (set.bounce / (float)n) + set.ambient * (0.25f + 0.75f * openness);
+}
+
+vec3 DirectLight::leaving(const LightmapFrame* frame, const vec3& point,
+                          const BakeSettings& settings) const {
+    unsigned k = (unsigned)(frame - layout->frames.items);
+    if (k >= layout->rects.count) return {0, 0, 0};
+    const LightmapRect& r = layout->rects.items[k];
+    // Where the point lies in the quad's frame (exact for parallelograms, close for
+    // the trapezoids of the vaults).
+    vec3 d = point - frame->origin;
+    float uu = dot(frame->edgeU, frame->edgeU), uv = dot(frame->edgeU, frame->edgeV);
+    float vv = dot(frame->edgeV, frame->edgeV);
+    float du = dot(d, frame->edgeU), dv = dot(d, frame->edgeV), det = uu * vv - uv * uv;
+    if (!(std::fabs(det) > 1e-6f)) return {0, 0, 0};
+    float s = std::min(std::max((du * vv - dv * uv) / det, 0.0f), 1.0f);
+    float t = std::min(std::max((dv * uu - du * uv) / det, 0.0f), 1.0f);
+    float fx = s * (float)(r.width - 1), fy = t * (float)(r.height - 1);
+    unsigned x0 = std::min((unsigned)fx, r.width - 1), y0 = std::min((unsigned)fy, r.height - 1);
+    unsigned x1 = std::min(x0 + 1, r.width - 1), y1 = std::min(y0 + 1, r.height - 1);
+    float ax = fx - (float)x0, ay = fy - (float)y0;
+    auto at = [&](unsigned x, unsigned y) {
+        return (*texels)[(size_t)(r.y + y) * layout->width + r.x + x];
+    };
+    vec3 light = (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x1, y0)) +
+                 ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
+    int batch = (*batchOfQuad)[k];
+    const vec3& c = settings.albedo[batch >= 0 && batch < 3 ? batch : 0];
+    return {light.x * c.x, light.y * c.y, light.z * c.z};
 }
 
 namespace {
@@ -162,57 +204,73 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
     unsigned threadCount =
         settings.threads > 0 ? (unsigned)settings.threads : std::thread::hardware_concurrency();
     if (threadCount == 0) threadCount = 1;
-    std::atomic<size_t> next{0};
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> rays{0};
     bool terminal = isatty(2);
+    const uint64_t total = texels * 2; // two passes
+    int lastTenth = -1;
 
-    auto worker = [&]() {
-        BakeContext context{&tree, &settings};
-        for (;;) {
-            size_t index = next.fetch_add(1);
-            if (index >= work.size()) break;
-            const Work& w = work[index];
-            const Batch& batch = *model.batches.items[w.batch];
-            unsigned i6[6];
-            levelQuadIndices(batch, w.quad, i6);
-            vec3 q[4] = {levelVertexPosition(batch, i6[0]), levelVertexPosition(batch, i6[1]),
-                         levelVertexPosition(batch, i6[2]), levelVertexPosition(batch, i6[5])};
-            vec3 normal = normalize(cross(q[1] - q[0], q[2] - q[0]));
-            const LightmapRect& r = layout.rects.items[w.rect];
-            // Samples keep a little away from the quad's edges, where other faces meet it.
-            vec3 centre = 0.25f * (q[0] + q[1] + q[2] + q[3]);
-            for (unsigned i = 0; i < r.width; i++) {
-                vec3 p = texelPosition(q, i, w.row, r.width, r.height);
-                vec3 inward = centre - p;
-                float l = length(inward);
-                if (l > 2.0f) p += inward * (2.0f / l);
-                uint32_t seed = hash(w.rect * 0x10001u + w.row * 0x101u + i * 7919u + 1u);
-                vec3 light = context.lightAt(p, normal, seed);
-                uint8_t* out = &result.rgb[((size_t)(r.y + w.row) * layout.width + r.x + i) * 3];
-                out[0] = encode(light.x, settings.exposure);
-                out[1] = encode(light.y, settings.exposure);
-                out[2] = encode(light.z, settings.exposure);
-            }
-            done.fetch_add(r.width);
-            if (context.rays > 100000) {
-                rays.fetch_add(context.rays);
-                context.rays = 0;
-            }
-        }
-        rays.fetch_add(context.rays);
-    };
+    // Pass 0 fills the direct light of every texel; pass 1 adds what bounces off the
+    // surfaces the rays meet and writes the encoded result.
+    std::vector<vec3> direct((size_t)layout.width * layout.height, vec3{0, 0, 0});
+    std::vector<int> batchOfQuad;
+    for (unsigned b = 0; b < model.batches.count; b++)
+        for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++)
+            batchOfQuad.push_back((int)b);
+    DirectLight bounceSource{&layout, &direct, &batchOfQuad};
 
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < threadCount; i++)
-        threads.emplace_back(worker);
-    if (settings.progress) {
-        int lastTenth = -1;
-        while (done.load() < texels) {
+    for (int pass = 0; pass < 2; pass++) {
+        std::atomic<size_t> next{0};
+        auto worker = [&]() {
+            BakeContext context{&tree, &settings, settings.bounce > 0 ? &bounceSource : nullptr};
+            for (;;) {
+                size_t index = next.fetch_add(1);
+                if (index >= work.size()) break;
+                const Work& w = work[index];
+                const Batch& batch = *model.batches.items[w.batch];
+                unsigned i6[6];
+                levelQuadIndices(batch, w.quad, i6);
+                vec3 q[4] = {levelVertexPosition(batch, i6[0]), levelVertexPosition(batch, i6[1]),
+                             levelVertexPosition(batch, i6[2]), levelVertexPosition(batch, i6[5])};
+                vec3 normal = normalize(cross(q[1] - q[0], q[2] - q[0]));
+                const LightmapRect& r = layout.rects.items[w.rect];
+                // Samples keep a little away from the quad's edges, where other faces meet it.
+                vec3 centre = 0.25f * (q[0] + q[1] + q[2] + q[3]);
+                for (unsigned i = 0; i < r.width; i++) {
+                    vec3 p = texelPosition(q, i, w.row, r.width, r.height);
+                    vec3 inward = centre - p;
+                    float l = length(inward);
+                    if (l > 2.0f) p += inward * (2.0f / l);
+                    uint32_t seed = hash(w.rect * 0x10001u + w.row * 0x101u + i * 7919u + 1u);
+                    size_t texel = (size_t)(r.y + w.row) * layout.width + r.x + i;
+                    if (pass == 0) {
+                        direct[texel] = context.directAt(p, normal, seed);
+                        continue;
+                    }
+                    vec3 light = direct[texel] + context.indirectAt(p, normal, seed);
+                    uint8_t* out = &result.rgb[texel * 3];
+                    out[0] = encode(light.x, settings.exposure);
+                    out[1] = encode(light.y, settings.exposure);
+                    out[2] = encode(light.z, settings.exposure);
+                }
+                done.fetch_add(r.width);
+                if (context.rays > 100000) {
+                    rays.fetch_add(context.rays);
+                    context.rays = 0;
+                }
+            }
+            rays.fetch_add(context.rays);
+        };
+
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < threadCount; i++)
+            threads.emplace_back(worker);
+        const uint64_t passEnd = texels * (uint64_t)(pass + 1);
+        while (settings.progress && done.load() < passEnd) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            double fraction = texels ? (double)done.load() / (double)texels : 1;
+            double fraction = total ? (double)done.load() / (double)total : 1;
             if (terminal) {
                 drawProgress(fraction, elapsed, false);
             } else if ((int)(fraction * 10) != lastTenth) {
@@ -220,9 +278,9 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
                 std::fprintf(stderr, "bakelight: %d%%\n", lastTenth * 10);
             }
         }
+        for (std::thread& t : threads)
+            t.join();
     }
-    for (std::thread& t : threads)
-        t.join();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.rays = rays.load();

@@ -4,13 +4,19 @@
 // Every texel of a quad's rectangle stands for one point of the quad: the texel
 // centres run from corner to corner, which is what the program's half-texel inset
 // coordinates read, so bilinear filtering never reaches a neighbouring rectangle.
-// Light at a point: direct light of each lamp (inverse-square falloff softened near
-// the lamp, Lambert's cosine, shadows from a few rays towards points of a small
-// sphere around the lamp, cast through the program's own collision tree), an
-// ambient term darkened by occlusion (short rays over the hemisphere) and a soft
-// warm fill around each lamp standing in for its light bounced off the walls.
-// Every texel draws its random numbers from its own seed, so the result does not
-// depend on the number of threads: the same level gives the same bytes.
+//
+// Light at a point, in two passes over the atlas:
+// 1. direct light of each lamp: inverse-square falloff softened near the lamp,
+//    Lambert's cosine, and shadows from rays towards points of a small sphere
+//    around the lamp (soft edges), cast through the program's own collision tree;
+// 2. one bounce: rays over the hemisphere (cosine-weighted) pick up the direct light
+//    of the surfaces they meet, tinted by those surfaces' colours; the same rays
+//    give an ambient term darkened by occlusion where they meet something close.
+// A faint warm fill around each lamp keeps corners that no bounce reaches from
+// going black. Light is stored with a soft shoulder and a gamma of 1.6, which the
+// lighting shader decodes. Every texel draws its random numbers from its own seed,
+// so the result does not depend on the number of threads: the same level gives
+// the same bytes.
 #pragma once
 
 #include "foundation/vector_math.h"
@@ -29,24 +35,42 @@ struct BakeLamp {
 
 struct BakeSettings {
     std::vector<BakeLamp> lamps;
+    vec3 albedo[3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}; // per batch
     float referenceDistance = 300; // distance at which a lamp gives its `color`
     int shadowRays = 24;           // per lamp and texel
-    int ambientRays = 64;          // per texel
-    float ambientReach = 260;      // length of the occlusion rays
-    vec3 ambient = {0.085f, 0.085f, 0.095f};
-    float fill = 0.10f; // strength of the bounced light around each lamp
+    int bounceRays = 64;           // per texel, also the occlusion rays
+    float bounceReach = 3000;      // length of the bounce rays
+    float bounce = 0.7f;           // strength of the bounced light
+    float ambientReach = 260;      // a ray meeting something closer counts as occluded
+    vec3 ambient = {0.06f, 0.06f, 0.07f};
+    float fill = 0.04f; // strength of the warm fill around each lamp
     float fillDistance = 700;
     float exposure = 0.8f;
     int threads = 0;      // 0: all cores
     bool progress = true; // progress bar on standard error
 };
 
+// The direct light of a baked first pass, looked up where a ray meets a quad.
+struct DirectLight {
+    const LightmapLayout* layout = nullptr;
+    const std::vector<vec3>* texels = nullptr; // atlas-sized, linear light
+    const std::vector<int>* batchOfQuad = nullptr;
+    // The light leaving the surface at `point` of the quad whose frame the tree
+    // returned: its direct light times its colour.
+    vec3 leaving(const LightmapFrame* frame, const vec3& point, const BakeSettings& settings) const;
+};
+
 // The light at one point with its normal; `seed` picks the ray directions.
 struct BakeContext {
     const BspTree* tree;
     const BakeSettings* settings;
+    const DirectLight* direct = nullptr; // none: no bounce, occlusion only
     uint64_t rays = 0;
-    vec3 lightAt(const vec3& point, const vec3& normal, uint32_t seed);
+    vec3 directAt(const vec3& point, const vec3& normal, uint32_t seed);
+    vec3 indirectAt(const vec3& point, const vec3& normal, uint32_t seed);
+    vec3 lightAt(const vec3& point, const vec3& normal, uint32_t seed) {
+        return directAt(point, normal, seed) + indirectAt(point, normal, seed);
+    }
 };
 
 struct BakeResult {

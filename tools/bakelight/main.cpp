@@ -33,6 +33,10 @@ BakeSettings levelSettings() {
     BakeSettings s;
     s.lamps.push_back({{800, 0, 750}, {1.0f, 0.72f, 0.42f}, 14});
     s.lamps.push_back({{-400, 0, 160}, {1.0f, 0.80f, 0.55f}, 14});
+    // The average colours of the base textures of the three batches, for the bounce.
+    s.albedo[0] = {0.50f, 0.33f, 0.20f};
+    s.albedo[1] = {0.66f, 0.48f, 0.31f};
+    s.albedo[2] = {0.74f, 0.70f, 0.62f};
     return s;
 }
 
