@@ -163,6 +163,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("makefont: %d px glyphs from %s, advance of 'M' %.3f\n", pixelSize, argv[1],
-                glyphs['M'].advance);
+                glyphs[(unsigned char)'M'].advance);
     return 0;
 }
