@@ -3,6 +3,7 @@
 // program's own layout code.
 //
 //   makelevel <level description> <output .vorn>
+#include "makelevel/level_model.h"
 #include "makelevel/level_plan.h"
 #include "scene/lightmap_layout.h"
 #include "scene/model.h"
@@ -19,47 +20,6 @@ namespace {
 int fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "makelevel: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
     return 1;
-}
-
-void appendBytes(Array<uint8_t>& out, const void* data, size_t size) {
-    const uint8_t* bytes = (const uint8_t*)data;
-    for (size_t i = 0; i < size; i++)
-        out.add(bytes[i]);
-}
-
-// One batch of quads: four vertices and six indices a quad, position then the base
-// texture coordinates (20 bytes a vertex).
-bool fillBatch(Batch& batch, const std::vector<LevelQuad>& quads, int which, std::string& error) {
-    Array<uint8_t> vertices, indices;
-    unsigned quadCount = 0;
-    for (const LevelQuad& q : quads) {
-        if (q.batch != which) continue;
-        unsigned base = quadCount * 4;
-        if (base + 3 > 0xffff) {
-            error = "batch " + std::to_string(which) + " needs more than 65536 vertices";
-            return false;
-        }
-        for (int k = 0; k < 4; k++) {
-            float v[5] = {q.corner[k].x, q.corner[k].y, q.corner[k].z, q.uv[k].x, q.uv[k].y};
-            appendBytes(vertices, v, sizeof v);
-        }
-        uint16_t six[6] = {(uint16_t)base, (uint16_t)(base + 1), (uint16_t)(base + 2),
-                           (uint16_t)base, (uint16_t)(base + 2), (uint16_t)(base + 3)};
-        appendBytes(indices, six, sizeof six);
-        quadCount++;
-    }
-    batch.vertexCount = quadCount * 4;
-    batch.indexCount = quadCount * 6;
-    batch.vertexSize = LEVEL_VERTEX_SIZE;
-    batch.indexSize = 2;
-    batch.primitiveType = PRIMITIVE_TRIANGLES;
-    batch.attributes.add({ATTRIBUTE_POSITION, COMPONENT_FLOAT, 3, 0, 0});
-    batch.attributes.add({ATTRIBUTE_TEXCOORD, COMPONENT_FLOAT, 2, 12, 0});
-    batch.vertices = (uint8_t*)std::malloc(vertices.count ? vertices.count : 1);
-    batch.indices = quadCount ? (uint8_t*)std::malloc(indices.count) : nullptr;
-    if (vertices.count) std::memcpy(batch.vertices, vertices.items, vertices.count);
-    if (quadCount) std::memcpy(batch.indices, indices.items, indices.count);
-    return true;
 }
 
 } // namespace
@@ -85,11 +45,7 @@ int main(int argc, char** argv) {
     unsigned counts[BatchCount] = {};
     for (const LevelQuad& q : quads)
         counts[q.batch]++;
-    for (int b = 0; b < BatchCount; b++) {
-        Batch* batch = model.createBatch();
-        model.batches.add(batch);
-        if (!fillBatch(*batch, quads, b, error)) return fail("level too large", error);
-    }
+    if (!buildLevelModel(quads, model, error)) return fail("level too large", error);
 
     // The program's own layout: the level must fit the atlas it computes at start-up.
     char reason[200] = "";
