@@ -111,6 +111,14 @@ TEST_F(Settings, UnwritableStoreFailsAndKeepsEntriesDirty) {
     EXPECT_EQ(scripted::settingsWrites(), std::vector<std::string>{"Width"});
 }
 
+TEST_F(Settings, OverlongNameIsSkippedAndTheRestLoads) {
+    storeSetting(std::string(300, 'x').c_str(), 1);
+    storeSetting("Width", 640);
+    EXPECT_TRUE(settingsStore.load());
+    EXPECT_EQ(settingsStore.count, 1u);
+    EXPECT_EQ(settingsStore.getInt("Width", 0), 640);
+}
+
 TEST_F(Settings, StoreGrowsFromEightByDoubling) {
     EXPECT_EQ(settingsStore.capacity, 0u);
     for (int i = 0; i < 9; i++)
