@@ -6,6 +6,9 @@
 #include "image/image_internal.h"
 
 #include <cmath>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -123,13 +126,118 @@ void decodeLevel(const unsigned char* src, int w, int h, bool rgbOrder, unsigned
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define IMAGE_HAVE_SHUFFLE_DECODER 1
+
+// Shuffle controls indexed by one block row's index byte: control4 picks the four 4-byte
+// colours of the row's pixels, control3 their first three bytes, packed (12 bytes).
+struct ShuffleControls {
+    unsigned char control4[256][16], control3[256][16];
+    ShuffleControls() {
+        for (int b = 0; b < 256; b++) {
+            memset(control3[b], 0x80, 16);
+            for (int c = 0; c < 4; c++) {
+                int i = (b >> (2 * c)) & 3;
+                for (int k = 0; k < 4; k++) control4[b][4 * c + k] = (unsigned char)(4 * i + k);
+                for (int k = 0; k < 3; k++) control3[b][3 * c + k] = (unsigned char)(4 * i + k);
+            }
+        }
+    }
+};
+
+const ShuffleControls& shuffleControls() {
+    static const ShuffleControls controls;
+    return controls;
+}
+
+// Whole blocks through byte shuffles (the colour table stays the scalar one, so the values
+// are the same); partial blocks at the right and bottom edges through decodeBlock.
+template <int Format>
+__attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* src, int w, int h, bool rgbOrder,
+                                                          unsigned char* dst) {
+    const int outBytes = Format == DXT1 ? 3 : 4;
+    const int blockSize = Format == DXT1 ? 8 : 16;
+    const ShuffleControls& controls = shuffleControls();
+    int redShift = rgbOrder ? 0 : 16, blueShift = rgbOrder ? 16 : 0;
+    int bw = (w + 3) / 4, bh = (h + 3) / 4;
+    size_t rowBytes = size_t(w) * outBytes;
+    // Moves bytes 4r .. 4r + 3 of the alpha vector into the alpha bytes of row r's pixels.
+    const __m128i alphaRow[4] = {
+        _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3),
+        _mm_setr_epi8(-1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7),
+        _mm_setr_epi8(-1, -1, -1, 8, -1, -1, -1, 9, -1, -1, -1, 10, -1, -1, -1, 11),
+        _mm_setr_epi8(-1, -1, -1, 12, -1, -1, -1, 13, -1, -1, -1, 14, -1, -1, -1, 15),
+    };
+    for (int by = 0; by < bh; by++) {
+        int rows = h - by * 4 < 4 ? h - by * 4 : 4;
+        unsigned char* o = dst + size_t(by) * 4 * rowBytes;
+        for (int bx = 0; bx < bw; bx++, src += blockSize, o += 4 * outBytes) {
+            int cols = w - bx * 4 < 4 ? w - bx * 4 : 4;
+            if (rows < 4 || cols < 4) {
+                uint32_t px[16];
+                decodeBlock<Format>(src, redShift, blueShift, px);
+                for (int r = 0; r < rows; r++) putRow<outBytes>(o + r * rowBytes, px + 4 * r, cols);
+                continue;
+            }
+            const unsigned char* colourBlock = Format == DXT1 ? src : src + 8;
+            uint32_t table[4];
+            colourTable(colourBlock, Format != DXT1, redShift, blueShift, table);
+            __m128i colours = _mm_loadu_si128((const __m128i*)table);
+            __m128i alpha = _mm_setzero_si128();
+            if (Format == DXT5) {
+                unsigned values[8];
+                uint64_t bits = alphaTable(src, values);
+                unsigned char indices[16], bytes[16] = {0};
+                for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)values[i];
+                for (int i = 0; i < 16; i++, bits >>= 3) indices[i] = (unsigned char)(bits & 7);
+                alpha = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)bytes), _mm_loadu_si128((const __m128i*)indices));
+            } else if (Format == DXT3) {
+                unsigned char bytes[16];
+                for (int i = 0; i < 8; i++) {
+                    bytes[2 * i] = (unsigned char)((src[i] & 15) * 17);
+                    bytes[2 * i + 1] = (unsigned char)((src[i] >> 4) * 17);
+                }
+                alpha = _mm_loadu_si128((const __m128i*)bytes);
+            }
+            for (int r = 0; r < 4; r++) {
+                unsigned char* row = o + r * rowBytes;
+                if (Format == DXT1) {
+                    __m128i px = _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)controls.control3[colourBlock[4 + r]]));
+                    _mm_storel_epi64((__m128i*)row, px);
+                    uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(px, 8)));
+                    memcpy(row + 8, &last, 4);
+                } else {
+                    __m128i px = _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)controls.control4[colourBlock[4 + r]]));
+                    px = _mm_or_si128(px, _mm_shuffle_epi8(alpha, alphaRow[r]));
+                    _mm_storeu_si128((__m128i*)row, px);
+                }
+            }
+        }
+    }
+}
+#endif
+
 } // namespace
 
-void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out) {
+void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out, bool allowShuffles) {
+#ifdef IMAGE_HAVE_SHUFFLE_DECODER
+    bool shuffled = allowShuffles && cpuHasSsse3();
+#else
+    bool shuffled = false;
+    (void)allowShuffles;
+#endif
     PixelFormat to = image.format == DXT1 || image.format == ATI2 ? RGB8 : RGBA8;
     for (int level = 0; const unsigned char* src = image.levelPointer(level); level++) {
         int w = image.levelWidth(level), h = image.levelHeight(level);
         unsigned char* dst = out + image.byteSize(0, level, to);
+#ifdef IMAGE_HAVE_SHUFFLE_DECODER
+        if (shuffled && image.format != ATI2) {
+            if (image.format == DXT1) decodeLevelShuffled<DXT1>(src, w, h, rgbOrder, dst);
+            else if (image.format == DXT3) decodeLevelShuffled<DXT3>(src, w, h, rgbOrder, dst);
+            else decodeLevelShuffled<DXT5>(src, w, h, rgbOrder, dst);
+            continue;
+        }
+#endif
         switch (image.format) {
         case DXT1: decodeLevel<DXT1>(src, w, h, rgbOrder, dst); break;
         case DXT3: decodeLevel<DXT3>(src, w, h, rgbOrder, dst); break;

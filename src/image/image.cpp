@@ -174,24 +174,29 @@ __attribute__((target("ssse3"))) void copySwapped4Ssse3(unsigned char* o, const 
     copySwapped4Scalar(o, s, n - i);
 }
 
-bool haveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
-}
 #endif
 
 } // namespace
 
+bool cpuHasSsse3() {
+#ifdef IMAGE_HAVE_SSSE3_PATH
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+#else
+    return false;
+#endif
+}
+
 void copySwapped3(unsigned char* o, const unsigned char* s, size_t n) {
 #ifdef IMAGE_HAVE_SSSE3_PATH
-    if (haveSsse3()) return copySwapped3Ssse3(o, s, n);
+    if (cpuHasSsse3()) return copySwapped3Ssse3(o, s, n);
 #endif
     copySwapped3Scalar(o, s, n);
 }
 
 void copySwapped4(unsigned char* o, const unsigned char* s, size_t n) {
 #ifdef IMAGE_HAVE_SSSE3_PATH
-    if (haveSsse3()) return copySwapped4Ssse3(o, s, n);
+    if (cpuHasSsse3()) return copySwapped4Ssse3(o, s, n);
 #endif
     copySwapped4Scalar(o, s, n);
 }

@@ -68,8 +68,13 @@ bool encodeTGA(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodeBMP(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out);
 
-// Decodes every level of a block-compressed image into `out` (RGB8 or RGBA8 levels).
-void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out);
+// Decodes every level of a block-compressed image into `out` (RGB8 or RGBA8 levels); the
+// byte-shuffling path is used where the processor has it unless `allowShuffles` is false
+// (tests compare the two).
+void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out, bool allowShuffles = true);
+
+// Whether the processor has the SSSE3 byte shuffle (checked once).
+bool cpuHasSsse3();
 
 // Which of the four file kinds a name's extension selects: 0 dds, 1 tga, 2 bmp, 3 pcx, -1 none.
 int fileKind(const char* fileName);

@@ -1,6 +1,7 @@
 // Processing results bit for bit: box-filtered mipmaps, the block decoders' rounding, the
 // resampling filters, normal maps and greyscale; and the refusals that leave an Image as it was.
 #include "image/image.h"
+#include "image/image_internal.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,30 @@ TEST(Decompress, SmallAndOddLevelsUseTheTopLeftOfTheirBlocks) {
     EXPECT_EQ((Bytes{248, 0, 0}), Bytes(l0.begin() + 3 * 14, l0.begin() + 3 * 15));     // (4, 2)
     EXPECT_EQ(repeat({248, 0, 0}, 2), level(image, 1));
     EXPECT_EQ(repeat({0, 0, 248}, 1), level(image, 2));
+}
+
+// The byte-shuffling decoder (whole blocks, where the processor has it) and the plain one
+// give the same bytes for random blocks, whole and clipped, in both channel orders.
+TEST(Decompress, ShuffledAndPlainDecodersAgree) {
+    for (PixelFormat f : {DXT1, DXT3, DXT5, ATI2})
+        for (int w : {8, 13, 2})
+            for (bool rgbOrder : {false, true}) {
+                int h = w == 13 ? 7 : w;
+                Image image;
+                image.width = w;
+                image.height = h;
+                image.format = f;
+                int levels = image.fullMipCount();
+                Bytes blocks;
+                unsigned seed = unsigned(w * 7 + f);
+                for (int i = 0; i < image.byteSize(0, levels); i++) blocks.u8((seed = seed * 1103515245u + 12345u) >> 23);
+                fill(image, w, h, f, blocks, levels);
+                PixelFormat to = f == DXT1 || f == ATI2 ? RGB8 : RGBA8;
+                Bytes shuffled = Bytes().zeros(image.byteSize(0, levels, to)), plain = shuffled;
+                decodeBlocks(image, rgbOrder, shuffled.data(), true);
+                decodeBlocks(image, rgbOrder, plain.data(), false);
+                EXPECT_EQ(plain, shuffled) << formatName(f) << " " << w << "x" << h;
+            }
 }
 
 TEST(Decompress, OtherFormatsAreLeftAlone) {
