@@ -23,12 +23,17 @@ namespace {
 
 const int Side = 2048;
 
-double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+double minimum(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
 
 // Five repetitions each; the ratios use the fastest (CPU time), which is the least disturbed
 // by whatever else the machine runs.
-#define IMAGE_BENCHMARK(fn)                                                                    \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)  \
+#define IMAGE_BENCHMARK(fn)                                                                        \
+    BENCHMARK(fn)                                                                                  \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Repetitions(5)                                                                           \
+        ->DisplayAggregatesOnly(true)                                                              \
         ->ComputeStatistics("min", minimum)
 
 // A smooth picture with some noise, so run-length and block contents look like real ones.
@@ -39,7 +44,8 @@ std::vector<unsigned char> picture(int w, int h, int channels) {
         for (int x = 0; x < w; x++)
             for (int c = 0; c < channels; c++) {
                 seed = seed * 1664525u + 1013904223u;
-                p[(size_t(y) * w + x) * channels + c] = (unsigned char)((x * (c + 1) + y * (3 - c)) / 8 + (seed >> 29));
+                p[(size_t(y) * w + x) * channels + c] =
+                    (unsigned char)((x * (c + 1) + y * (3 - c)) / 8 + (seed >> 29));
             }
     return p;
 }
@@ -79,7 +85,8 @@ void decodeSquish(benchmark::State& state, int flags) {
             for (int x = 0; x < Side; x += 4, block += blockBytes) {
                 unsigned char rgba[64];
                 squish::Decompress(rgba, block, flags);
-                for (int r = 0; r < 4; r++) memcpy(&out[(size_t(y + r) * Side + x) * 4], rgba + 16 * r, 16);
+                for (int r = 0; r < 4; r++)
+                    memcpy(&out[(size_t(y + r) * Side + x) * 4], rgba + 16 * r, 16);
             }
         benchmark::DoNotOptimize(out.data());
     }
@@ -96,12 +103,24 @@ void decodeSquishImage(benchmark::State& state, int flags) {
     state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side);
 }
 
-void BM_DecompressDXT1_ours(benchmark::State& s) { decodeOurs(s, DXT1, squish::kDxt1); }
-void BM_DecompressDXT1_squish(benchmark::State& s) { decodeSquish(s, squish::kDxt1); }
-void BM_DecompressDXT5_ours(benchmark::State& s) { decodeOurs(s, DXT5, squish::kDxt5); }
-void BM_DecompressDXT5_squish(benchmark::State& s) { decodeSquish(s, squish::kDxt5); }
-void BM_DecompressDXT1_squishImage(benchmark::State& s) { decodeSquishImage(s, squish::kDxt1); }
-void BM_DecompressDXT5_squishImage(benchmark::State& s) { decodeSquishImage(s, squish::kDxt5); }
+void BM_DecompressDXT1_ours(benchmark::State& s) {
+    decodeOurs(s, DXT1, squish::kDxt1);
+}
+void BM_DecompressDXT1_squish(benchmark::State& s) {
+    decodeSquish(s, squish::kDxt1);
+}
+void BM_DecompressDXT5_ours(benchmark::State& s) {
+    decodeOurs(s, DXT5, squish::kDxt5);
+}
+void BM_DecompressDXT5_squish(benchmark::State& s) {
+    decodeSquish(s, squish::kDxt5);
+}
+void BM_DecompressDXT1_squishImage(benchmark::State& s) {
+    decodeSquishImage(s, squish::kDxt1);
+}
+void BM_DecompressDXT5_squishImage(benchmark::State& s) {
+    decodeSquishImage(s, squish::kDxt5);
+}
 IMAGE_BENCHMARK(BM_DecompressDXT1_ours);
 IMAGE_BENCHMARK(BM_DecompressDXT1_squish);
 IMAGE_BENCHMARK(BM_DecompressDXT5_ours);
@@ -175,10 +194,18 @@ void readStb(benchmark::State& state, const char* kind) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side * 3);
 }
-void BM_ReadTGA24_ours(benchmark::State& s) { readOurs(s, ".tga"); }
-void BM_ReadTGA24_stb(benchmark::State& s) { readStb(s, ".tga"); }
-void BM_ReadBMP24_ours(benchmark::State& s) { readOurs(s, ".bmp"); }
-void BM_ReadBMP24_stb(benchmark::State& s) { readStb(s, ".bmp"); }
+void BM_ReadTGA24_ours(benchmark::State& s) {
+    readOurs(s, ".tga");
+}
+void BM_ReadTGA24_stb(benchmark::State& s) {
+    readStb(s, ".tga");
+}
+void BM_ReadBMP24_ours(benchmark::State& s) {
+    readOurs(s, ".bmp");
+}
+void BM_ReadBMP24_stb(benchmark::State& s) {
+    readStb(s, ".bmp");
+}
 IMAGE_BENCHMARK(BM_ReadTGA24_ours);
 IMAGE_BENCHMARK(BM_ReadTGA24_stb);
 IMAGE_BENCHMARK(BM_ReadBMP24_ours);
@@ -194,8 +221,12 @@ void resizeBench(benchmark::State& state, int filter) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t(2048) * 2048 * 4);
 }
-void BM_Resize1024to2048_bilinear(benchmark::State& s) { resizeBench(s, FilterBilinear); }
-void BM_Resize1024to2048_bicubic(benchmark::State& s) { resizeBench(s, FilterBicubic); }
+void BM_Resize1024to2048_bilinear(benchmark::State& s) {
+    resizeBench(s, FilterBilinear);
+}
+void BM_Resize1024to2048_bicubic(benchmark::State& s) {
+    resizeBench(s, FilterBicubic);
+}
 IMAGE_BENCHMARK(BM_Resize1024to2048_bilinear);
 IMAGE_BENCHMARK(BM_Resize1024to2048_bicubic);
 

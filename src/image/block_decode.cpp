@@ -14,11 +14,15 @@ namespace {
 
 // The four colours of a colour block as little-endian words: red at byte `redAt`, green at
 // byte 1, blue at the remaining one of 0 and 2, byte 3 left 0 for the alpha to be or-ed in.
-__attribute__((always_inline)) inline void colourTable(const unsigned char* b, bool fourColours, int redShift, int blueShift, uint32_t table[4]) {
+__attribute__((always_inline)) inline void colourTable(const unsigned char* b, bool fourColours,
+                                                       int redShift, int blueShift,
+                                                       uint32_t table[4]) {
     unsigned c0 = b[0] | (b[1] << 8), c1 = b[2] | (b[3] << 8);
     unsigned r0 = (c0 >> 11) << 3, g0 = ((c0 >> 5) & 63) << 2, b0 = (c0 & 31) << 3;
     unsigned r1 = (c1 >> 11) << 3, g1 = ((c1 >> 5) & 63) << 2, b1 = (c1 & 31) << 3;
-    auto pack = [&](unsigned r, unsigned g, unsigned bl) { return (r << redShift) | (g << 8) | (bl << blueShift); };
+    auto pack = [&](unsigned r, unsigned g, unsigned bl) {
+        return (r << redShift) | (g << 8) | (bl << blueShift);
+    };
     table[0] = pack(r0, g0, b0);
     table[1] = pack(r1, g1, b1);
     if (c0 > c1 || fourColours) {
@@ -32,23 +36,29 @@ __attribute__((always_inline)) inline void colourTable(const unsigned char* b, b
 
 // The interpolated-alpha layout of DXT5 (and of both halves of ATI2): the eight values, and
 // the 48 bits of 3-bit indices, pixel 0 lowest.
-__attribute__((always_inline)) inline uint64_t alphaTable(const unsigned char* b, unsigned table[8]) {
+__attribute__((always_inline)) inline uint64_t alphaTable(const unsigned char* b,
+                                                          unsigned table[8]) {
     unsigned a0 = b[0], a1 = b[1];
     table[0] = a0;
     table[1] = a1;
     if (a0 > a1) {
-        for (int i = 2; i < 8; i++) table[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
+        for (int i = 2; i < 8; i++)
+            table[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
     } else {
-        for (int i = 2; i < 6; i++) table[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
+        for (int i = 2; i < 6; i++)
+            table[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
         table[6] = 0;
         table[7] = 255;
     }
     uint64_t bits = 0;
-    for (int i = 0; i < 6; i++) bits |= uint64_t(b[2 + i]) << (8 * i);
+    for (int i = 0; i < 6; i++)
+        bits |= uint64_t(b[2 + i]) << (8 * i);
     return bits;
 }
 
-inline void put4(unsigned char* o, uint32_t v) { memcpy(o, &v, 4); }
+inline void put4(unsigned char* o, uint32_t v) {
+    memcpy(o, &v, 4);
+}
 inline void put3(unsigned char* o, uint32_t v) {
     o[0] = (unsigned char)v;
     o[1] = (unsigned char)(v >> 8);
@@ -57,39 +67,47 @@ inline void put3(unsigned char* o, uint32_t v) {
 
 // Writes one decoded block row of up to 4 pixels; 3-byte pixels are written as overlapping
 // 4-byte words except the last, so nothing lands past the row.
-template <int OutBytes>
-inline void putRow(unsigned char* o, const uint32_t px[4], int cols) {
+template <int OutBytes> inline void putRow(unsigned char* o, const uint32_t px[4], int cols) {
     if (OutBytes == 4) {
-        if (cols == 4) memcpy(o, px, 16);
+        if (cols == 4)
+            memcpy(o, px, 16);
         else
-            for (int c = 0; c < cols; c++) put4(o + 4 * c, px[c]);
+            for (int c = 0; c < cols; c++)
+                put4(o + 4 * c, px[c]);
     } else {
-        for (int c = 0; c + 1 < cols; c++) put4(o + 3 * c, px[c]);
+        for (int c = 0; c + 1 < cols; c++)
+            put4(o + 3 * c, px[c]);
         put3(o + 3 * (cols - 1), px[cols - 1]);
     }
 }
 
 // Decodes one block into 16 little-endian pixel words, row-major.
 template <int Format>
-__attribute__((always_inline)) inline void decodeBlock(const unsigned char* src, int redShift, int blueShift, uint32_t px[16]) {
+__attribute__((always_inline)) inline void decodeBlock(const unsigned char* src, int redShift,
+                                                       int blueShift, uint32_t px[16]) {
     uint32_t colours[4];
     unsigned alphas[8], second[8];
     if (Format == ATI2) {
         uint64_t g = alphaTable(src, alphas), r = alphaTable(src + 8, second);
-        for (int i = 0; i < 16; i++, g >>= 3, r >>= 3) px[i] = alphas[g & 7] << 8 | second[r & 7] << redShift;
+        for (int i = 0; i < 16; i++, g >>= 3, r >>= 3)
+            px[i] = alphas[g & 7] << 8 | second[r & 7] << redShift;
         return;
     }
     const unsigned char* colourBlock = Format == DXT1 ? src : src + 8;
     colourTable(colourBlock, Format != DXT1, redShift, blueShift, colours);
     uint32_t indices = readU32(colourBlock + 4);
-    for (int i = 0; i < 16; i++, indices >>= 2) px[i] = colours[indices & 3];
+    for (int i = 0; i < 16; i++, indices >>= 2)
+        px[i] = colours[indices & 3];
     if (Format == DXT3) {
         uint64_t a = 0;
-        for (int i = 0; i < 8; i++) a |= uint64_t(src[i]) << (8 * i);
-        for (int i = 0; i < 16; i++, a >>= 4) px[i] |= uint32_t((a & 15) * 17) << 24;
+        for (int i = 0; i < 8; i++)
+            a |= uint64_t(src[i]) << (8 * i);
+        for (int i = 0; i < 16; i++, a >>= 4)
+            px[i] |= uint32_t((a & 15) * 17) << 24;
     } else if (Format == DXT5) {
         uint64_t a = alphaTable(src, alphas);
-        for (int i = 0; i < 16; i++, a >>= 3) px[i] |= alphas[a & 7] << 24;
+        for (int i = 0; i < 16; i++, a >>= 3)
+            px[i] |= alphas[a & 7] << 24;
     }
 }
 
@@ -109,9 +127,11 @@ void decodeLevel(const unsigned char* src, int w, int h, bool rgbOrder, unsigned
             uint32_t px[16];
             decodeBlock<Format>(src, redShift, blueShift, px);
             if (rows == 4 && cols == 4) {
-                for (int r = 0; r < 4; r++) putRow<outBytes>(o + r * rowBytes, px + 4 * r, 4);
+                for (int r = 0; r < 4; r++)
+                    putRow<outBytes>(o + r * rowBytes, px + 4 * r, 4);
             } else {
-                for (int r = 0; r < rows; r++) putRow<outBytes>(o + r * rowBytes, px + 4 * r, cols);
+                for (int r = 0; r < rows; r++)
+                    putRow<outBytes>(o + r * rowBytes, px + 4 * r, cols);
             }
         }
     }
@@ -138,8 +158,10 @@ struct ShuffleControls {
             memset(control3[b], 0x80, 16);
             for (int c = 0; c < 4; c++) {
                 int i = (b >> (2 * c)) & 3;
-                for (int k = 0; k < 4; k++) control4[b][4 * c + k] = (unsigned char)(4 * i + k);
-                for (int k = 0; k < 3; k++) control3[b][3 * c + k] = (unsigned char)(4 * i + k);
+                for (int k = 0; k < 4; k++)
+                    control4[b][4 * c + k] = (unsigned char)(4 * i + k);
+                for (int k = 0; k < 3; k++)
+                    control3[b][3 * c + k] = (unsigned char)(4 * i + k);
             }
         }
     }
@@ -153,8 +175,8 @@ const ShuffleControls& shuffleControls() {
 // Whole blocks through byte shuffles (the colour table stays the scalar one, so the values
 // are the same); partial blocks at the right and bottom edges through decodeBlock.
 template <int Format>
-__attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* src, int w, int h, bool rgbOrder,
-                                                          unsigned char* dst) {
+__attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* src, int w, int h,
+                                                          bool rgbOrder, unsigned char* dst) {
     const int outBytes = Format == DXT1 ? 3 : 4;
     const int blockSize = Format == DXT1 ? 8 : 16;
     const ShuffleControls& controls = shuffleControls();
@@ -176,7 +198,8 @@ __attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* s
             if (rows < 4 || cols < 4) {
                 uint32_t px[16];
                 decodeBlock<Format>(src, redShift, blueShift, px);
-                for (int r = 0; r < rows; r++) putRow<outBytes>(o + r * rowBytes, px + 4 * r, cols);
+                for (int r = 0; r < rows; r++)
+                    putRow<outBytes>(o + r * rowBytes, px + 4 * r, cols);
                 continue;
             }
             const unsigned char* colourBlock = Format == DXT1 ? src : src + 8;
@@ -188,9 +211,12 @@ __attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* s
                 unsigned values[8];
                 uint64_t bits = alphaTable(src, values);
                 unsigned char indices[16], bytes[16] = {0};
-                for (int i = 0; i < 8; i++) bytes[i] = (unsigned char)values[i];
-                for (int i = 0; i < 16; i++, bits >>= 3) indices[i] = (unsigned char)(bits & 7);
-                alpha = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)bytes), _mm_loadu_si128((const __m128i*)indices));
+                for (int i = 0; i < 8; i++)
+                    bytes[i] = (unsigned char)values[i];
+                for (int i = 0; i < 16; i++, bits >>= 3)
+                    indices[i] = (unsigned char)(bits & 7);
+                alpha = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)bytes),
+                                         _mm_loadu_si128((const __m128i*)indices));
             } else if (Format == DXT3) {
                 unsigned char bytes[16];
                 for (int i = 0; i < 8; i++) {
@@ -202,12 +228,16 @@ __attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* s
             for (int r = 0; r < 4; r++) {
                 unsigned char* row = o + r * rowBytes;
                 if (Format == DXT1) {
-                    __m128i px = _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)controls.control3[colourBlock[4 + r]]));
+                    __m128i px = _mm_shuffle_epi8(
+                        colours,
+                        _mm_loadu_si128((const __m128i*)controls.control3[colourBlock[4 + r]]));
                     _mm_storel_epi64((__m128i*)row, px);
                     uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(px, 8)));
                     memcpy(row + 8, &last, 4);
                 } else {
-                    __m128i px = _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)controls.control4[colourBlock[4 + r]]));
+                    __m128i px = _mm_shuffle_epi8(
+                        colours,
+                        _mm_loadu_si128((const __m128i*)controls.control4[colourBlock[4 + r]]));
                     px = _mm_or_si128(px, _mm_shuffle_epi8(alpha, alphaRow[r]));
                     _mm_storeu_si128((__m128i*)row, px);
                 }
@@ -232,18 +262,30 @@ void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out, bool al
         unsigned char* dst = out + image.byteSize(0, level, to);
 #ifdef IMAGE_HAVE_SHUFFLE_DECODER
         if (shuffled && image.format != ATI2) {
-            if (image.format == DXT1) decodeLevelShuffled<DXT1>(src, w, h, rgbOrder, dst);
-            else if (image.format == DXT3) decodeLevelShuffled<DXT3>(src, w, h, rgbOrder, dst);
-            else decodeLevelShuffled<DXT5>(src, w, h, rgbOrder, dst);
+            if (image.format == DXT1)
+                decodeLevelShuffled<DXT1>(src, w, h, rgbOrder, dst);
+            else if (image.format == DXT3)
+                decodeLevelShuffled<DXT3>(src, w, h, rgbOrder, dst);
+            else
+                decodeLevelShuffled<DXT5>(src, w, h, rgbOrder, dst);
             continue;
         }
 #endif
         switch (image.format) {
-        case DXT1: decodeLevel<DXT1>(src, w, h, rgbOrder, dst); break;
-        case DXT3: decodeLevel<DXT3>(src, w, h, rgbOrder, dst); break;
-        case DXT5: decodeLevel<DXT5>(src, w, h, rgbOrder, dst); break;
-        case ATI2: decodeLevel<ATI2>(src, w, h, rgbOrder, dst); break;
-        default: return;
+        case DXT1:
+            decodeLevel<DXT1>(src, w, h, rgbOrder, dst);
+            break;
+        case DXT3:
+            decodeLevel<DXT3>(src, w, h, rgbOrder, dst);
+            break;
+        case DXT5:
+            decodeLevel<DXT5>(src, w, h, rgbOrder, dst);
+            break;
+        case ATI2:
+            decodeLevel<ATI2>(src, w, h, rgbOrder, dst);
+            break;
+        default:
+            return;
         }
     }
 }

@@ -22,13 +22,13 @@ struct FormatInfo {
 };
 
 const FormatInfo formatTable[] = {
-    {"FormatNone", 0, 0, false}, {"L8", 1, 1, false},         {"LA8", 2, 2, false},
-    {"RGB8", 3, 3, false},       {"RGBA8", 4, 4, false},      {"L16", 1, 2, false},
-    {"LA16", 2, 4, false},       {"RGB16", 3, 6, false},      {"RGBA16", 4, 8, false},
-    {"L16F", 1, 2, false},       {"LA16F", 2, 4, false},      {"RGB16F", 3, 6, false},
-    {"RGBA16F", 4, 8, false},    {"L32F", 1, 4, false},       {"LA32F", 2, 8, false},
-    {"RGB32F", 3, 12, false},    {"RGBA32F", 4, 16, false},   {"RGB565", 3, 2, false},
-    {"DXT1", 3, 8, true},        {"DXT3", 4, 16, true},       {"DXT5", 4, 16, true},
+    {"FormatNone", 0, 0, false}, {"L8", 1, 1, false},           {"LA8", 2, 2, false},
+    {"RGB8", 3, 3, false},       {"RGBA8", 4, 4, false},        {"L16", 1, 2, false},
+    {"LA16", 2, 4, false},       {"RGB16", 3, 6, false},        {"RGBA16", 4, 8, false},
+    {"L16F", 1, 2, false},       {"LA16F", 2, 4, false},        {"RGB16F", 3, 6, false},
+    {"RGBA16F", 4, 8, false},    {"L32F", 1, 4, false},         {"LA32F", 2, 8, false},
+    {"RGB32F", 3, 12, false},    {"RGBA32F", 4, 16, false},     {"RGB565", 3, 2, false},
+    {"DXT1", 3, 8, true},        {"DXT3", 4, 16, true},         {"DXT5", 4, 16, true},
     {"ATI2", 2, 16, true},       {"OneChannel16", 1, 2, false}, {"OneChannel24", 1, 3, false},
 };
 const int formatTableSize = int(sizeof(formatTable) / sizeof(formatTable[0]));
@@ -49,7 +49,8 @@ int levelSize(int size, int level) {
 // Smallest power of two not below size, or half of it when size is nearer the lower one.
 int roundToPowerOfTwo(int size) {
     int p = 1;
-    while (p < size && p < (1 << 30)) p <<= 1;
+    while (p < size && p < (1 << 30))
+        p <<= 1;
     if (4LL * size < 3LL * p) p /= 2;
     return p < 1 ? 1 : p;
 }
@@ -71,14 +72,18 @@ int blockBytes(int format) {
     return f && f->compressed ? f->bytes : 0;
 }
 
-bool isCompressedFormat(int format) { return format >= DXT1 && format <= ATI2; }
+bool isCompressedFormat(int format) {
+    return format >= DXT1 && format <= ATI2;
+}
 
 const char* formatName(int format) {
     const FormatInfo* f = info(format);
     return f ? f->name : "unknown";
 }
 
-const char* lastImageError() { return errorText; }
+const char* lastImageError() {
+    return errorText;
+}
 
 bool imageFail(const char* fmt, ...) {
     va_list args;
@@ -117,7 +122,8 @@ int fullChainLength(int width, int height) {
 }
 
 bool checkImageSize(int64_t width, int64_t height, int format) {
-    if (width <= 0 || height <= 0) return imageFail("empty image (%lldx%lld)", (long long)width, (long long)height);
+    if (width <= 0 || height <= 0)
+        return imageFail("empty image (%lldx%lld)", (long long)width, (long long)height);
     if (width > MaxImageSide || height > MaxImageSide)
         return imageFail("image too large (%lldx%lld)", (long long)width, (long long)height);
     if (chainBytes(int(width), int(height), 0, AllLevels, format) > INT_MAX)
@@ -158,7 +164,8 @@ void copySwapped4Scalar(unsigned char* __restrict o, const unsigned char* __rest
 #define IMAGE_HAVE_SSSE3_PATH 1
 // Five 3-byte pixels per 16-byte load and store (the 16th byte is rewritten by the next
 // step), four 4-byte pixels per step; the tails go through the scalar forms.
-__attribute__((target("ssse3"))) void copySwapped3Ssse3(unsigned char* o, const unsigned char* s, size_t n) {
+__attribute__((target("ssse3"))) void copySwapped3Ssse3(unsigned char* o, const unsigned char* s,
+                                                        size_t n) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     size_t i = 0;
     for (; i + 6 <= n; i += 5, s += 15, o += 15)
@@ -166,7 +173,8 @@ __attribute__((target("ssse3"))) void copySwapped3Ssse3(unsigned char* o, const 
     copySwapped3Scalar(o, s, n - i);
 }
 
-__attribute__((target("ssse3"))) void copySwapped4Ssse3(unsigned char* o, const unsigned char* s, size_t n) {
+__attribute__((target("ssse3"))) void copySwapped4Ssse3(unsigned char* o, const unsigned char* s,
+                                                        size_t n) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     size_t i = 0;
     for (; i + 4 <= n; i += 4, s += 16, o += 16)
@@ -218,8 +226,8 @@ void Image::clear() {
     format = FormatNone;
 }
 
-void Image::setPixels(unsigned char* newPixels, int newWidth, int newHeight,
-                      PixelFormat newFormat, bool owns, bool withMipmaps) {
+void Image::setPixels(unsigned char* newPixels, int newWidth, int newHeight, PixelFormat newFormat,
+                      bool owns, bool withMipmaps) {
     clear();
     pixels = newPixels;
     width = newWidth;
@@ -229,9 +237,15 @@ void Image::setPixels(unsigned char* newPixels, int newWidth, int newHeight,
     mipCount = withMipmaps ? fullMipCount() : 1;
 }
 
-int Image::levelWidth(int level) const { return levelSize(width, level); }
-int Image::levelHeight(int level) const { return levelSize(height, level); }
-int Image::fullMipCount() const { return fullChainLength(width, height); }
+int Image::levelWidth(int level) const {
+    return levelSize(width, level);
+}
+int Image::levelHeight(int level) const {
+    return levelSize(height, level);
+}
+int Image::fullMipCount() const {
+    return fullChainLength(width, height);
+}
 
 int Image::byteSize(int firstLevel, int levelCount, int fmt) const {
     int64_t n = chainBytes(width, height, firstLevel, levelCount, fmt ? fmt : format);
@@ -293,11 +307,16 @@ namespace {
 bool readMemory(Image& image, int kind, const unsigned char* data, size_t size, bool rgbOrder,
                 bool allocateMips) {
     switch (kind) {
-    case 0: return image.readDDS(data, size, rgbOrder, allocateMips);
-    case 1: return image.readTGA(data, size, rgbOrder, allocateMips);
-    case 2: return image.readBMP(data, size, rgbOrder, allocateMips);
-    case 3: return image.readPCX(data, size, rgbOrder, allocateMips);
-    default: return imageFail("unknown file extension");
+    case 0:
+        return image.readDDS(data, size, rgbOrder, allocateMips);
+    case 1:
+        return image.readTGA(data, size, rgbOrder, allocateMips);
+    case 2:
+        return image.readBMP(data, size, rgbOrder, allocateMips);
+    case 3:
+        return image.readPCX(data, size, rgbOrder, allocateMips);
+    default:
+        return imageFail("unknown file extension");
     }
 }
 
@@ -374,11 +393,20 @@ bool Image::saveToMemory(const char* fileName, bool rgbOrder, unsigned char** da
     ByteWriter out;
     bool ok = false;
     switch (kind) {
-    case 0: ok = encodeDDS(*this, rgbOrder, out); break;
-    case 1: ok = encodeTGA(*this, rgbOrder, out); break;
-    case 2: ok = encodeBMP(*this, rgbOrder, out); break;
-    case 3: ok = encodePCX(*this, rgbOrder, out); break;
-    default: return imageFail("unknown file extension");
+    case 0:
+        ok = encodeDDS(*this, rgbOrder, out);
+        break;
+    case 1:
+        ok = encodeTGA(*this, rgbOrder, out);
+        break;
+    case 2:
+        ok = encodeBMP(*this, rgbOrder, out);
+        break;
+    case 3:
+        ok = encodePCX(*this, rgbOrder, out);
+        break;
+    default:
+        return imageFail("unknown file extension");
     }
     if (!ok) return false;
     *size = out.size;
@@ -389,14 +417,18 @@ bool Image::saveToMemory(const char* fileName, bool rgbOrder, unsigned char** da
 bool Image::save(const char* fileName, bool rgbOrder, int /*extra*/) {
     if (!fileName || !strrchr(fileName, '.')) return imageFail("no file extension");
     switch (fileKind(fileName)) {
-    case 0: return writeDDS(fileName, rgbOrder);
-    case 1: return writeTGA(fileName, rgbOrder);
-    case 2: return writeBMP(fileName, rgbOrder);
+    case 0:
+        return writeDDS(fileName, rgbOrder);
+    case 1:
+        return writeTGA(fileName, rgbOrder);
+    case 2:
+        return writeBMP(fileName, rgbOrder);
     case 3: {
         ByteWriter out;
         return encodePCX(*this, rgbOrder, out) && writeFile(fileName, out);
     }
-    default: return imageFail("unknown file extension");
+    default:
+        return imageFail("unknown file extension");
     }
 }
 
@@ -429,7 +461,8 @@ bool ByteWriter::reserve(size_t n) {
 unsigned char* ByteWriter::grow(size_t n) {
     if (size + n > capacity) {
         size_t c = capacity ? capacity : 256;
-        while (c < size + n) c *= 2;
+        while (c < size + n)
+            c *= 2;
         unsigned char* p = (unsigned char*)realloc(data, c);
         if (!p) {
             fprintf(stderr, "image: out of memory writing %zu bytes\n", c);

@@ -10,7 +10,7 @@
 //   A reader never reads or writes outside a buffer, whatever the bytes hold; a damaged file
 //   gives false with the reason in `lastImageError()`.
 // - Every operation that returns false for a format it does not handle leaves the Image
-//   unchanged.
+//   unchanged. Processing results are fixed bit for bit (textures are made from them).
 #pragma once
 
 #include <cstddef>
@@ -112,8 +112,8 @@ struct Image {
     // The format is chosen by the extension (.dds .tga .bmp .pcx, any case).
     bool load(const char* fileName, bool rgbOrder, int mipMode);
     // As load, from bytes already in memory; `fileName` only chooses the reader.
-    bool loadFromMemory(const char* fileName, const unsigned char* data, size_t size,
-                        bool rgbOrder, int mipMode);
+    bool loadFromMemory(const char* fileName, const unsigned char* data, size_t size, bool rgbOrder,
+                        int mipMode);
 
     // `allocateMips` makes room for the full chain after level 0 (levels left unfilled,
     // mipCount 0) so that mipmaps can be generated in place; DDS levels are read instead.
@@ -128,19 +128,20 @@ struct Image {
 
     // --- Writing -----------------------------------------------------------------------
     // `rgbOrder` true says the Image's 3- and 4-channel pixels are R, G, B(, A); the DDS, TGA
-    // and BMP files get B, G, R(, A), the PCX planes R, G, B. The Image is unchanged afterwards. A format a writer
-    // does not take gives false and creates no file. `extra` is accepted and unused.
+    // and BMP files get B, G, R(, A), the PCX planes R, G, B. The Image is unchanged afterwards. A
+    // format a writer does not take gives false and creates no file. `extra` is accepted and
+    // unused.
     bool save(const char* fileName, bool rgbOrder, int extra = 0);
     // As save, into a malloc'ed buffer that the caller frees; `fileName` only chooses the
     // writer.
     bool saveToMemory(const char* fileName, bool rgbOrder, unsigned char** data,
                       size_t* size) const;
 
-    bool writeDDS(const char* fileName, bool rgbOrder);  // L8 LA8 RGB8 RGBA8 DXT1 DXT3 DXT5 ATI2
-    bool writeTGA(const char* fileName, bool rgbOrder);  // L8 RGB8 RGBA8 (level 0)
-    bool writeBMP(const char* fileName, bool rgbOrder);  // L8 RGB8 RGBA8 (level 0)
-    bool writePCX(const char* fileName);                 // L8 RGB8 RGBA8 (level 0, no alpha;
-                                                         // pixels taken as R, G, B)
+    bool writeDDS(const char* fileName, bool rgbOrder); // L8 LA8 RGB8 RGBA8 DXT1 DXT3 DXT5 ATI2
+    bool writeTGA(const char* fileName, bool rgbOrder); // L8 RGB8 RGBA8 (level 0)
+    bool writeBMP(const char* fileName, bool rgbOrder); // L8 RGB8 RGBA8 (level 0)
+    bool writePCX(const char* fileName);                // L8 RGB8 RGBA8 (level 0, no alpha;
+                                                        // pixels taken as R, G, B)
 
     // --- Processing (in place) ---------------------------------------------------------
     // Box-filters every level below 0 (8-bit, 32-bit float and RGB565 formats); grows the

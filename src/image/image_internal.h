@@ -21,7 +21,9 @@ int fullChainLength(int width, int height);
 // format addressable by an int.
 bool checkImageSize(int64_t width, int64_t height, int format);
 
-inline uint16_t readU16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t readU16(const unsigned char* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t readU32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -51,7 +53,8 @@ struct ByteWriter {
     }
     void u32(uint32_t v) {
         unsigned char* p = grow(4);
-        for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (8 * i));
+        for (int i = 0; i < 4; i++)
+            p[i] = (unsigned char)(v >> (8 * i));
     }
     void zeros(size_t n) { memset(grow(n), 0, n); }
     unsigned char* release() {

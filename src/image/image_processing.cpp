@@ -1,5 +1,5 @@
 // In-place processing: mipmap generation, resampling, normal maps from height maps, greyscale.
-// The integer arithmetic is exact as documented in image.h's callers' contract: shifts are
+// The results are fixed bit for bit because textures are made from them: shifts are
 // arithmetic, divisions truncate, and the fixed-point units are 8 bits (bilinear), 7 bits
 // (bicubic, with a 21-bit cubic scale) and 13 bits (normal scale). Products that would
 // overflow 32 bits at the largest sizes are formed in 64 bits, which gives the same values.
@@ -59,7 +59,8 @@ inline __m128i boxTwoRgba(const unsigned char* r0, const unsigned char* r1) {
 }
 
 // Rows of at least 2 x 2 source pixels; returns how many destination pixels it wrote.
-inline int boxRowRgbaSse2(const unsigned char* r0, const unsigned char* r1, unsigned char* o, int dw) {
+inline int boxRowRgbaSse2(const unsigned char* r0, const unsigned char* r1, unsigned char* o,
+                          int dw) {
     int x = 0;
     for (; x + 4 <= dw; x += 4) {
         __m128i p01 = boxTwoRgba(r0 + 8 * x, r1 + 8 * x);
@@ -70,8 +71,7 @@ inline int boxRowRgbaSse2(const unsigned char* r0, const unsigned char* r1, unsi
 }
 #endif
 
-template <int B>
-void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
+template <int B> void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
     int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
     int dx = w > 1 ? B : 0;
     size_t rowBytes = size_t(w) * B;
@@ -89,11 +89,13 @@ void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
         }
 #endif
         for (; x < dw; x++, r0 += 2 * B, r1 += 2 * B, o += B)
-            for (int c = 0; c < B; c++) o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
+            for (int c = 0; c < B; c++)
+                o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
     }
 }
 
-void boxFilterFloat(const unsigned char* srcBytes, int w, int h, int channels, unsigned char* dstBytes) {
+void boxFilterFloat(const unsigned char* srcBytes, int w, int h, int channels,
+                    unsigned char* dstBytes) {
     const float* src = (const float*)srcBytes;
     float* dst = (float*)dstBytes;
     int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
@@ -104,7 +106,8 @@ void boxFilterFloat(const unsigned char* srcBytes, int w, int h, int channels, u
         const float* r1 = h > 1 ? r0 + rowFloats : r0;
         float* o = dst + size_t(y) * dw * channels;
         for (int x = 0; x < dw; x++, r0 += 2 * channels, r1 += 2 * channels, o += channels)
-            for (int c = 0; c < channels; c++) o[c] = (r0[c] + r0[c + dx] + r1[c] + r1[c + dx]) * 0.25f;
+            for (int c = 0; c < channels; c++)
+                o[c] = (r0[c] + r0[c + dx] + r1[c] + r1[c + dx]) * 0.25f;
     }
 }
 
@@ -116,8 +119,8 @@ void boxFilter565(const unsigned char* srcBytes, int w, int h, unsigned char* ds
         const unsigned char* r1 = h > 1 ? r0 + size_t(w) * 2 : r0;
         unsigned char* o = dstBytes + size_t(y) * dw * 2;
         for (int x = 0; x < dw; x++, o += 2) {
-            unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)), readU16(r1 + 4 * x),
-                             readU16(r1 + 2 * (2 * x + dx))};
+            unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)),
+                             readU16(r1 + 4 * x), readU16(r1 + 2 * (2 * x + dx))};
             unsigned r = 0, g = 0, b = 0;
             for (unsigned v : s) {
                 r += v >> 11;
@@ -134,7 +137,8 @@ void boxFilter565(const unsigned char* srcBytes, int w, int h, unsigned char* ds
 } // namespace
 
 bool Image::generateMipmaps() {
-    if (isCompressedFormat(format)) return imageFail("cannot generate mipmaps of %s pixels", formatName(format));
+    if (isCompressedFormat(format))
+        return imageFail("cannot generate mipmaps of %s pixels", formatName(format));
     bool byteFormat = format >= L8 && format <= RGBA8;
     bool floatFormat = format >= L32F && format <= RGBA32F;
     if (!byteFormat && !floatFormat && format != RGB565)
@@ -153,12 +157,24 @@ bool Image::generateMipmaps() {
     while (w > 1 || h > 1) {
         unsigned char* dst = src + chainBytes(w, h, 0, 1, format);
         switch (format) {
-        case L8: boxFilter8<1>(src, w, h, dst); break;
-        case LA8: boxFilter8<2>(src, w, h, dst); break;
-        case RGB8: boxFilter8<3>(src, w, h, dst); break;
-        case RGBA8: boxFilter8<4>(src, w, h, dst); break;
-        case RGB565: boxFilter565(src, w, h, dst); break;
-        default: boxFilterFloat(src, w, h, channels, dst); break;
+        case L8:
+            boxFilter8<1>(src, w, h, dst);
+            break;
+        case LA8:
+            boxFilter8<2>(src, w, h, dst);
+            break;
+        case RGB8:
+            boxFilter8<3>(src, w, h, dst);
+            break;
+        case RGBA8:
+            boxFilter8<4>(src, w, h, dst);
+            break;
+        case RGB565:
+            boxFilter565(src, w, h, dst);
+            break;
+        default:
+            boxFilterFloat(src, w, h, channels, dst);
+            break;
         }
         if (w >= 2) w /= 2;
         if (h >= 2) h /= 2;
@@ -185,7 +201,9 @@ bool Image::decompress(bool rgbOrder) {
 
 namespace {
 
-inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+inline int clampInt(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // Source position of target index i in `unit` fixed point: first and last pixels map onto
 // the first and last source pixels; a target size of 1 maps to 0.
@@ -200,14 +218,17 @@ inline int cubic(int64_t q0, int64_t q1, int64_t q2, int64_t q3, int64_t e) {
     return int((e * i + q1 * 2097152) >> 21);
 }
 
-void resizeNearest(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+void resizeNearest(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw,
+                   int nh) {
     for (int y = 0; y < nh; y++) {
         const unsigned char* row = src + size_t(sourcePosition(y, h, nh, 1)) * w * b;
-        for (int x = 0; x < nw; x++, dst += b) memcpy(dst, row + size_t(sourcePosition(x, w, nw, 1)) * b, b);
+        for (int x = 0; x < nw; x++, dst += b)
+            memcpy(dst, row + size_t(sourcePosition(x, w, nw, 1)) * b, b);
     }
 }
 
-bool resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+bool resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw,
+                    int nh) {
     // Column offsets and weights are the same for every row.
     int* columns = (int*)malloc(sizeof(int) * 3 * size_t(nw));
     if (!columns) return false;
@@ -226,9 +247,12 @@ bool resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char
         const unsigned char* r1 = src + size_t(clampInt(sy + 1, 0, h - 1)) * w * b;
         for (int x = 0; x < nw; x++, dst += b) {
             int c0 = columns[3 * x], c1 = columns[3 * x + 1], wx = columns[3 * x + 2];
-            int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+            int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
+                w11 = wx * wy;
             for (int c = 0; c < b; c++)
-                dst[c] = (unsigned char)((r0[c0 + c] * w00 + r0[c1 + c] * w10 + r1[c0 + c] * w01 + r1[c1 + c] * w11) >> 16);
+                dst[c] = (unsigned char)((r0[c0 + c] * w00 + r0[c1 + c] * w10 + r1[c0 + c] * w01 +
+                                          r1[c1 + c] * w11) >>
+                                         16);
         }
     }
     free(columns);
@@ -240,10 +264,12 @@ bool resizeBilinear(const unsigned char* src, int w, int h, int b, unsigned char
 void cubicRow(const unsigned char* row, int b, const int* columns, int nw, int* out) {
     for (int x = 0; x < nw; x++, columns += 5, out += b)
         for (int c = 0; c < b; c++)
-            out[c] = cubic(row[columns[0] + c], row[columns[1] + c], row[columns[2] + c], row[columns[3] + c], columns[4]);
+            out[c] = cubic(row[columns[0] + c], row[columns[1] + c], row[columns[2] + c],
+                           row[columns[3] + c], columns[4]);
 }
 
-bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw, int nh) {
+bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char* dst, int nw,
+                   int nh) {
     // Per column: the four source offsets and the fraction. Rows of horizontal values are
     // cached in four slots: the source rows a target row needs only move downwards.
     int* columns = (int*)malloc(sizeof(int) * 5 * size_t(nw));
@@ -256,7 +282,8 @@ bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char*
     for (int x = 0; x < nw; x++) {
         int fx = sourcePosition(x, w, nw, 128);
         int sx = fx >> 7;
-        for (int k = 0; k < 4; k++) columns[5 * x + k] = clampInt(sx - 1 + k, 0, w - 1) * b;
+        for (int k = 0; k < 4; k++)
+            columns[5 * x + k] = clampInt(sx - 1 + k, 0, w - 1) * b;
         columns[5 * x + 4] = fx & 127;
     }
     int slotRow[4] = {-1, -1, -1, -1};
@@ -264,7 +291,7 @@ bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char*
     for (int y = 0; y < nh; y++) {
         int fy = sourcePosition(y, h, nh, 128);
         int sy = fy >> 7, ty = fy & 127;
-        // Rows sy - 1 .. sy + 2, standing in for missing ones as the contract says.
+        // Rows sy - 1 .. sy + 2; above the top row sy stands in, below the bottom sy + 1.
         int rowIndex[4];
         rowIndex[1] = clampInt(sy, 0, h - 1);
         rowIndex[2] = clampInt(sy + 1, 0, h - 1);
@@ -278,16 +305,19 @@ bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char*
             if (slot < 0) {
                 for (int i = 0; i < 4 && slot < 0; i++) {
                     bool needed = false;
-                    for (int j = 0; j < 4; j++) needed = needed || slotRow[i] == rowIndex[j];
+                    for (int j = 0; j < 4; j++)
+                        needed = needed || slotRow[i] == rowIndex[j];
                     if (!needed) slot = i;
                 }
                 slotRow[slot] = rowIndex[k];
-                cubicRow(src + size_t(rowIndex[k]) * w * b, b, columns, nw, slots + slot * slotSize);
+                cubicRow(src + size_t(rowIndex[k]) * w * b, b, columns, nw,
+                         slots + slot * slotSize);
             }
             rows[k] = slots + slot * slotSize;
         }
         for (size_t i = 0; i < slotSize; i++)
-            dst[i] = (unsigned char)clampInt(cubic(rows[0][i], rows[1][i], rows[2][i], rows[3][i], ty), 0, 255);
+            dst[i] = (unsigned char)clampInt(
+                cubic(rows[0][i], rows[1][i], rows[2][i], rows[3][i], ty), 0, 255);
         dst += slotSize;
     }
     free(columns);
@@ -298,17 +328,22 @@ bool resizeBicubic(const unsigned char* src, int w, int h, int b, unsigned char*
 } // namespace
 
 bool Image::resize(int newWidth, int newHeight, int filter) {
-    if (format < L8 || format > RGBA8) return imageFail("cannot resize %s pixels", formatName(format));
-    if (filter < FilterNearest || filter > FilterBicubic) return imageFail("unknown resize filter %d", filter);
+    if (format < L8 || format > RGBA8)
+        return imageFail("cannot resize %s pixels", formatName(format));
+    if (filter < FilterNearest || filter > FilterBicubic)
+        return imageFail("unknown resize filter %d", filter);
     if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
     if (!checkImageSize(newWidth, newHeight, format)) return false;
     int b = bytesPerPixel(format);
     unsigned char* out = (unsigned char*)malloc(size_t(newWidth) * newHeight * b);
     if (!out) return imageFail("out of memory");
     bool ok = true;
-    if (filter == FilterNearest) resizeNearest(pixels, width, height, b, out, newWidth, newHeight);
-    else if (filter == FilterBilinear) ok = resizeBilinear(pixels, width, height, b, out, newWidth, newHeight);
-    else ok = resizeBicubic(pixels, width, height, b, out, newWidth, newHeight);
+    if (filter == FilterNearest)
+        resizeNearest(pixels, width, height, b, out, newWidth, newHeight);
+    else if (filter == FilterBilinear)
+        ok = resizeBilinear(pixels, width, height, b, out, newWidth, newHeight);
+    else
+        ok = resizeBicubic(pixels, width, height, b, out, newWidth, newHeight);
     if (!ok) {
         free(out);
         return imageFail("out of memory");
@@ -369,7 +404,8 @@ bool Image::toNormalMap(bool rgbOrder, bool keepHeight) {
     if (!out) return imageFail("out of memory");
     for (int level = 0; level < levels; level++) {
         int w = levelWidth(level), h = levelHeight(level);
-        normalMapLevel(pixels + byteSize(0, level), w, h, rgbOrder, keepHeight, out + byteSize(0, level, to));
+        normalMapLevel(pixels + byteSize(0, level), w, h, rgbOrder, keepHeight,
+                       out + byteSize(0, level, to));
     }
     installBuffer(*this, out);
     format = to;
@@ -379,7 +415,8 @@ bool Image::toNormalMap(bool rgbOrder, bool keepHeight) {
 // --- Greyscale -------------------------------------------------------------------------
 
 bool Image::toGreyscale(bool rgbOrder, bool shrink) {
-    if (format != RGB8 && format != RGBA8) return imageFail("cannot turn %s pixels grey", formatName(format));
+    if (format != RGB8 && format != RGBA8)
+        return imageFail("cannot turn %s pixels grey", formatName(format));
     if (!pixels || width <= 0 || height <= 0) return imageFail("empty image");
     int levels = levelsPresent(*this);
     size_t count = size_t(pixelCount(0, levels));

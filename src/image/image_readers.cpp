@@ -51,33 +51,45 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
     uint32_t bits = readU32(data + 88), alphaMask = readU32(data + 104);
     const unsigned char* code = data + 84;
     PixelFormat fmt;
-    if (memcmp(code, "DXT1", 4) == 0) fmt = DXT1;
-    else if (memcmp(code, "ATI2", 4) == 0) fmt = ATI2;
-    else if (memcmp(code, "DXT3", 4) == 0) fmt = DXT3;
-    else if (memcmp(code, "DXT5", 4) == 0) fmt = DXT5;
-    else if (bits == 8) fmt = L8;
-    else if (bits == 16) fmt = alphaMask ? LA8 : L16;
-    else if (bits == 24) fmt = RGB8;
-    else if (bits == 32) fmt = RGBA8;
-    else return imageFail("unsupported DDS bits per pixel %u", bits);
+    if (memcmp(code, "DXT1", 4) == 0)
+        fmt = DXT1;
+    else if (memcmp(code, "ATI2", 4) == 0)
+        fmt = ATI2;
+    else if (memcmp(code, "DXT3", 4) == 0)
+        fmt = DXT3;
+    else if (memcmp(code, "DXT5", 4) == 0)
+        fmt = DXT5;
+    else if (bits == 8)
+        fmt = L8;
+    else if (bits == 16)
+        fmt = alphaMask ? LA8 : L16;
+    else if (bits == 24)
+        fmt = RGB8;
+    else if (bits == 32)
+        fmt = RGBA8;
+    else
+        return imageFail("unsupported DDS bits per pixel %u", bits);
     if (!checkImageSize(w, h, fmt)) return false;
 
     int full = fullChainLength(int(w), int(h));
     int levels = 1;
-    if (headerMips > 0 && allocateMips) levels = headerMips < uint32_t(full) ? int(headerMips) : full;
+    if (headerMips > 0 && allocateMips)
+        levels = headerMips < uint32_t(full) ? int(headerMips) : full;
     size_t n = size_t(chainBytes(int(w), int(h), 0, levels, fmt));
     if (size - 128 < n)
         return imageFail("file too short: %d level%s of %ux%u %s need %zu bytes, %zu present",
                          levels, levels > 1 ? "s" : "", w, h, formatName(fmt), n, size - 128);
     // Uncompressed images get room for the whole chain so that it can be generated in place.
-    size_t total = allocateMips && fmt <= RGBA32F ? size_t(chainBytes(int(w), int(h), 0, AllLevels, fmt)) : n;
+    size_t total =
+        allocateMips && fmt <= RGBA32F ? size_t(chainBytes(int(w), int(h), 0, AllLevels, fmt)) : n;
     unsigned char* p = (unsigned char*)malloc(total);
     if (!p) return imageFail("out of memory for %ux%u %s", w, h, formatName(fmt));
     memcpy(p, data + 128, n);
     memset(p + n, 0, total - n);
     setPixels(p, int(w), int(h), fmt, true, false);
     mipCount = levels;
-    if (rgbOrder && (fmt == RGB8 || fmt == RGBA8)) swapRedBlue(pixels, n / bytesPerPixel(fmt), bytesPerPixel(fmt));
+    if (rgbOrder && (fmt == RGB8 || fmt == RGBA8))
+        swapRedBlue(pixels, n / bytesPerPixel(fmt), bytesPerPixel(fmt));
     return true;
 }
 
@@ -109,9 +121,11 @@ bool unpackTgaRle(const unsigned char* src, size_t available, int b, unsigned ch
             const unsigned char* pixel = src + pos;
             pos += b;
             unsigned char* o = out + done * b;
-            if (b == 1) memset(o, pixel[0], n);
+            if (b == 1)
+                memset(o, pixel[0], n);
             else
-                for (size_t i = 0; i < n; i++, o += b) memcpy(o, pixel, b);
+                for (size_t i = 0; i < n; i++, o += b)
+                    memcpy(o, pixel, b);
         } else {
             size_t bytes = n * b;
             if (available - pos < bytes) return false;
@@ -140,7 +154,8 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
     size_t mapEntryBytes = (mapEntryBits + 7) / 8;
     size_t mapBytes = size_t(mapLength) * mapEntryBytes;
     bool hasMap = mapBytes > 0;
-    if (hasMap && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32)
+    if (hasMap && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 &&
+        mapEntryBits != 32)
         return imageFail("unsupported colour-map entry size %u", mapEntryBits);
     if (pos > size || size - pos < mapBytes) return imageFail("file too short for its colour map");
 
@@ -193,12 +208,16 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
         unsigned char* o = pixels + size_t(y) * w * outBytes;
         switch (depth) {
         case 32:
-            if (rgbOrder) copySwapped4(o, s, size_t(w));
-            else memcpy(o, s, size_t(w) * 4);
+            if (rgbOrder)
+                copySwapped4(o, s, size_t(w));
+            else
+                memcpy(o, s, size_t(w) * 4);
             break;
         case 24:
-            if (rgbOrder) copySwapped3(o, s, size_t(w));
-            else memcpy(o, s, size_t(w) * 3);
+            if (rgbOrder)
+                copySwapped3(o, s, size_t(w));
+            else
+                memcpy(o, s, size_t(w) * 3);
             break;
         case 16:
             for (int x = 0; x < w; x++, s += 2, o += 4) {
@@ -239,14 +258,20 @@ bool Image::readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool 
     uint32_t compression = readU32(data + 30), colours = readU32(data + 46);
     bool topDown = h < 0;
     if (topDown) h = -h;
-    if (infoSize < 40 || infoSize > size - 14) return imageFail("unsupported BMP header size %u", infoSize);
+    if (infoSize < 40 || infoSize > size - 14)
+        return imageFail("unsupported BMP header size %u", infoSize);
 
     PixelFormat fmt;
-    if (bits == 24) fmt = RGB8;
-    else if (bits == 32) fmt = RGBA8;
-    else if (bits == 8 && compression == 0) fmt = RGB8;
-    else if (bits == 8) return imageFail("compressed 8-bit BMP (method %u)", compression);
-    else return imageFail("unsupported BMP bit depth %d", bits);
+    if (bits == 24)
+        fmt = RGB8;
+    else if (bits == 32)
+        fmt = RGBA8;
+    else if (bits == 8 && compression == 0)
+        fmt = RGB8;
+    else if (bits == 8)
+        return imageFail("compressed 8-bit BMP (method %u)", compression);
+    else
+        return imageFail("unsupported BMP bit depth %d", bits);
     if (!checkImageSize(w, h, fmt)) return false;
 
     size_t pos = 14 + size_t(infoSize);
@@ -263,7 +288,8 @@ bool Image::readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool 
     int b = bits / 8;
     size_t rowBytes = size_t(w) * b, stride = (rowBytes + 3) & ~size_t(3);
     if (pos > size || size - pos < stride * (h - 1) + rowBytes)
-        return imageFail("file too short: %lldx%lld pixels of %d bits", (long long)w, (long long)h, bits);
+        return imageFail("file too short: %lldx%lld pixels of %d bits", (long long)w, (long long)h,
+                         bits);
 
     if (!allocatePixels(*this, int(w), int(h), fmt, allocateMips)) return false;
     int outBytes = bytesPerPixel(fmt);
@@ -271,10 +297,13 @@ bool Image::readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool 
         const unsigned char* s = data + pos + k * stride;
         unsigned char* o = pixels + size_t(topDown ? k : h - 1 - k) * w * outBytes;
         if (bits == 8) {
-            for (int64_t x = 0; x < w; x++, o += 3) memcpy(o, palette + s[x] * 4, 3);
+            for (int64_t x = 0; x < w; x++, o += 3)
+                memcpy(o, palette + s[x] * 4, 3);
         } else if (rgbOrder) {
-            if (b == 3) copySwapped3(o, s, size_t(w));
-            else copySwapped4(o, s, size_t(w));
+            if (b == 3)
+                copySwapped3(o, s, size_t(w));
+            else
+                copySwapped4(o, s, size_t(w));
         } else {
             memcpy(o, s, rowBytes);
         }

@@ -8,7 +8,8 @@
 namespace {
 
 bool checkWritable(const Image& image, bool accepted, const char* kind) {
-    if (!accepted) return imageFail("%s files cannot hold %s pixels", kind, formatName(image.format));
+    if (!accepted)
+        return imageFail("%s files cannot hold %s pixels", kind, formatName(image.format));
     if (!image.pixels || image.width <= 0 || image.height <= 0) return imageFail("empty image");
     return true;
 }
@@ -20,8 +21,10 @@ void putRow(ByteWriter& out, const unsigned char* src, int width, int b, bool sw
         return;
     }
     unsigned char* o = out.grow(size_t(width) * b);
-    if (b == 3) copySwapped3(o, src, size_t(width));
-    else copySwapped4(o, src, size_t(width));
+    if (b == 3)
+        copySwapped3(o, src, size_t(width));
+    else
+        copySwapped4(o, src, size_t(width));
 }
 
 } // namespace
@@ -49,8 +52,10 @@ bool encodeDDS(const Image& image, bool rgbOrder, ByteWriter& out) {
     out.zeros(44);
     out.u32(32);
     out.u32(compressed ? 4 : c == 1 ? 0x20000 : c == 2 ? 0x20001 : c == 3 ? 0x40 : 0x41);
-    if (compressed) out.put(formatName(f), 4); // the enumerator names are the codes
-    else out.u32(0);
+    if (compressed)
+        out.put(formatName(f), 4); // the enumerator names are the codes
+    else
+        out.u32(0);
     out.u32(8 * c);
     out.u32(c < 3 ? 0xFF : 0xFF0000);
     out.u32(c >= 3 ? 0xFF00 : 0);
@@ -130,7 +135,8 @@ bool encodeBMP(const Image& image, bool rgbOrder, ByteWriter& out) {
     out.u32(0);
     if (grey)
         for (int i = 0; i < 256; i++) {
-            unsigned char e[4] = {(unsigned char)i, (unsigned char)i, (unsigned char)i, (unsigned char)i};
+            unsigned char e[4] = {(unsigned char)i, (unsigned char)i, (unsigned char)i,
+                                  (unsigned char)i};
             out.put(e, 4);
         }
     for (int y = image.height - 1; y >= 0; y--) {
@@ -150,7 +156,8 @@ void encodePcxLine(ByteWriter& out, const unsigned char* src, int width, int str
     while (x < width) {
         unsigned char v = src[size_t(x) * stride];
         int run = 1;
-        while (x + run < width && src[size_t(x + run) * stride] == v) run++;
+        while (x + run < width && src[size_t(x + run) * stride] == v)
+            run++;
         x += run;
         if (run == 1 && v < 0xC0) {
             out.u8(v);
@@ -185,7 +192,8 @@ bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out) {
     out.u16(72);
     out.u16(72);
     for (int j = 0; j < 16; j++) {
-        unsigned char e[3] = {(unsigned char)(15 - j), (unsigned char)(15 - j), (unsigned char)(15 - j)};
+        unsigned char e[3] = {(unsigned char)(15 - j), (unsigned char)(15 - j),
+                              (unsigned char)(15 - j)};
         out.put(e, 3);
     }
     out.u8(0);
@@ -196,7 +204,8 @@ bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out) {
     size_t rowBytes = size_t(image.width) * b;
     for (int y = 0; y < image.height; y++)
         for (int p = 0; p < planes; p++)
-            encodePcxLine(out, image.pixels + y * rowBytes + (rgbOrder || planes == 1 ? p : 2 - p), image.width, b);
+            encodePcxLine(out, image.pixels + y * rowBytes + (rgbOrder || planes == 1 ? p : 2 - p),
+                          image.width, b);
     if (f == L8) {
         out.u8(12);
         for (int i = 0; i < 256; i++) {

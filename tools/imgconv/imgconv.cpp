@@ -33,12 +33,18 @@ const char* extension(const char* name) {
 bool read(Image& image, const char* name) {
     const char* ext = extension(name);
     bool ok;
-    if (!strcasecmp(ext, ".dds")) ok = image.readDDS(name, true, true);
-    else if (!strcasecmp(ext, ".tga")) ok = image.readTGA(name, true, false);
-    else if (!strcasecmp(ext, ".bmp")) ok = image.readBMP(name, true, false);
-    else if (!strcasecmp(ext, ".pcx")) ok = image.readPCX(name, true, false);
+    if (!strcasecmp(ext, ".dds"))
+        ok = image.readDDS(name, true, true);
+    else if (!strcasecmp(ext, ".tga"))
+        ok = image.readTGA(name, true, false);
+    else if (!strcasecmp(ext, ".bmp"))
+        ok = image.readBMP(name, true, false);
+    else if (!strcasecmp(ext, ".pcx"))
+        ok = image.readPCX(name, true, false);
     else {
-        fprintf(stderr, "imgconv: cannot read %s: unknown file extension (use .dds .tga .bmp .pcx)\n", name);
+        fprintf(stderr,
+                "imgconv: cannot read %s: unknown file extension (use .dds .tga .bmp .pcx)\n",
+                name);
         return false;
     }
     if (!ok) return fail("read", name), false;
@@ -56,10 +62,14 @@ bool parseResize(const char* text, int& w, int& h, int& filter) {
     } else if (text[n]) {
         return false;
     }
-    if (!strcmp(name, "nearest")) filter = FilterNearest;
-    else if (!strcmp(name, "bilinear")) filter = FilterBilinear;
-    else if (!strcmp(name, "bicubic")) filter = FilterBicubic;
-    else return false;
+    if (!strcmp(name, "nearest"))
+        filter = FilterNearest;
+    else if (!strcmp(name, "bilinear"))
+        filter = FilterBilinear;
+    else if (!strcmp(name, "bicubic"))
+        filter = FilterBicubic;
+    else
+        return false;
     return w > 0 && h > 0;
 }
 
@@ -69,8 +79,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "--info")) {
         Image image;
         if (!read(image, argv[2])) return 1;
-        printf("%s: %dx%d %s, %d level%s\n", argv[2], image.width, image.height, formatName(image.format),
-               image.mipCount, image.mipCount == 1 ? "" : "s");
+        printf("%s: %dx%d %s, %d level%s\n", argv[2], image.width, image.height,
+               formatName(image.format), image.mipCount, image.mipCount == 1 ? "" : "s");
         return 0;
     }
     const char* in = nullptr;
@@ -79,14 +89,20 @@ int main(int argc, char** argv) {
     int newWidth = 0, newHeight = 0, filter = FilterBilinear;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (!strcmp(a, "--mips")) mips = true;
-        else if (!strcmp(a, "--decompress")) decompress = true;
-        else if (!strcmp(a, "--normal-map")) normalMap = true;
-        else if (!strcmp(a, "--greyscale")) greyscale = true;
+        if (!strcmp(a, "--mips"))
+            mips = true;
+        else if (!strcmp(a, "--decompress"))
+            decompress = true;
+        else if (!strcmp(a, "--normal-map"))
+            normalMap = true;
+        else if (!strcmp(a, "--greyscale"))
+            greyscale = true;
         else if (!strcmp(a, "--resize") && i + 1 < argc) {
             resize = true;
             if (!parseResize(argv[++i], newWidth, newHeight, filter)) {
-                fprintf(stderr, "imgconv: bad size '%s' (expected WxH[:nearest|bilinear|bicubic])\n", argv[i]);
+                fprintf(stderr,
+                        "imgconv: bad size '%s' (expected WxH[:nearest|bilinear|bicubic])\n",
+                        argv[i]);
                 return 2;
             }
         } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
@@ -95,8 +111,10 @@ int main(int argc, char** argv) {
         } else if (a[0] == '-' && a[1] == '-') {
             fprintf(stderr, "imgconv: unknown option %s\n%s", a, usage);
             return 2;
-        } else if (!in) in = a;
-        else if (!out) out = a;
+        } else if (!in)
+            in = a;
+        else if (!out)
+            out = a;
         else {
             fprintf(stderr, "imgconv: too many file names\n%s", usage);
             return 2;
@@ -113,8 +131,10 @@ int main(int argc, char** argv) {
     if ((decompress || !toDds || resize || greyscale || normalMap) && !image.decompress(true))
         return fail("decompress", in);
     if (resize && !image.resize(newWidth, newHeight, filter)) return fail("resize", in);
-    if (normalMap && image.format != L8 && !image.toGreyscale(true, true)) return fail("turn grey", in);
-    if (greyscale && image.format != L8 && !image.toGreyscale(true, true)) return fail("turn grey", in);
+    if (normalMap && image.format != L8 && !image.toGreyscale(true, true))
+        return fail("turn grey", in);
+    if (greyscale && image.format != L8 && !image.toGreyscale(true, true))
+        return fail("turn grey", in);
     if (normalMap && !image.toNormalMap(true, false)) return fail("make a normal map of", in);
     if (mips && !image.generateMipmaps()) return fail("generate mipmaps of", in);
     if (!image.save(out, true)) return fail("write", out);

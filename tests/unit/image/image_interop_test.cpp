@@ -18,7 +18,8 @@ std::vector<unsigned char> readFile(const std::string& path) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return b;
     int c;
-    while ((c = fgetc(f)) != EOF) b.push_back((unsigned char)c);
+    while ((c = fgetc(f)) != EOF)
+        b.push_back((unsigned char)c);
     fclose(f);
     return b;
 }
@@ -30,10 +31,18 @@ std::vector<unsigned char> asRgba(const Image& image) {
     for (int i = 0; i < n; i++) {
         const unsigned char* p = image.pixels + size_t(i) * b;
         switch (image.format) {
-        case L8: out.insert(out.end(), {p[0], p[0], p[0], 255}); break;
-        case LA8: out.insert(out.end(), {p[0], p[0], p[0], p[1]}); break;
-        case RGB8: out.insert(out.end(), {p[0], p[1], p[2], 255}); break;
-        default: out.insert(out.end(), {p[0], p[1], p[2], p[3]}); break;
+        case L8:
+            out.insert(out.end(), {p[0], p[0], p[0], 255});
+            break;
+        case LA8:
+            out.insert(out.end(), {p[0], p[0], p[0], p[1]});
+            break;
+        case RGB8:
+            out.insert(out.end(), {p[0], p[1], p[2], 255});
+            break;
+        default:
+            out.insert(out.end(), {p[0], p[1], p[2], p[3]});
+            break;
         }
     }
     return out;
@@ -70,7 +79,8 @@ TEST(Interop, OurPixelsAreImageMagicksPixels) {
         ASSERT_TRUE(image.decompress(true));
         std::vector<unsigned char> got = asRgba(image);
         int worst = 0;
-        for (size_t i = 0; i < got.size(); i++) worst = std::max(worst, std::abs(int(got[i]) - int(expect[i])));
+        for (size_t i = 0; i < got.size(); i++)
+            worst = std::max(worst, std::abs(int(got[i]) - int(expect[i])));
         EXPECT_LE(worst, f.tolerance) << f.name;
         if (f.levels > 1) {
             Image chain;

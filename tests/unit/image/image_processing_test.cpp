@@ -56,7 +56,11 @@ TEST(GenerateMipmaps, EveryFilteredFormat) {
     EXPECT_EQ(bytesOf({1.5f, 0.375f}), level(f, 1));
 
     Image packed; // red fields 31 + 30 + 31 + 30, green 63 x 4, blue 1 + 0 + 0 + 0: truncated
-    Bytes words = Bytes().u16((31 << 11) | (63 << 5) | 1).u16((30 << 11) | (63 << 5)).u16((31 << 11) | (63 << 5)).u16((30 << 11) | (63 << 5));
+    Bytes words = Bytes()
+                      .u16((31 << 11) | (63 << 5) | 1)
+                      .u16((30 << 11) | (63 << 5))
+                      .u16((31 << 11) | (63 << 5))
+                      .u16((30 << 11) | (63 << 5));
     fill(packed, 2, 2, RGB565, words);
     ASSERT_TRUE(packed.generateMipmaps());
     EXPECT_EQ(Bytes().u16((30 << 11) | (63 << 5) | 0), level(packed, 1));
@@ -69,7 +73,8 @@ TEST(GenerateMipmaps, WideLevelsMatchTheFormulaForEveryFormat) {
             int h = w == 2 ? 1 : 6, b = bytesPerPixel(f);
             Bytes pixels;
             unsigned seed = unsigned(w * 31 + f);
-            for (int i = 0; i < w * h * b; i++) pixels.u8((seed = seed * 1103515245u + 12345u) >> 23);
+            for (int i = 0; i < w * h * b; i++)
+                pixels.u8((seed = seed * 1103515245u + 12345u) >> 23);
             Image image;
             fill(image, w, h, f, pixels);
             ASSERT_TRUE(image.generateMipmaps());
@@ -79,10 +84,15 @@ TEST(GenerateMipmaps, WideLevelsMatchTheFormulaForEveryFormat) {
             for (int y = 0; y < dh; y++)
                 for (int x = 0; x < dw; x++)
                     for (int c = 0; c < b; c++) {
-                        auto at = [&](int sx, int sy) { return int(pixels[(size_t(sy) * w + sx) * b + c]); };
+                        auto at = [&](int sx, int sy) {
+                            return int(pixels[(size_t(sy) * w + sx) * b + c]);
+                        };
                         int y1 = h > 1 ? 2 * y + 1 : 2 * y;
-                        int expect = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, y1) + at(2 * x + 1, y1) + 2) >> 2;
-                        ASSERT_EQ(expect, got[(size_t(y) * dw + x) * b + c]) << formatName(f) << " " << w << " at " << x << "," << y;
+                        int expect = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, y1) +
+                                      at(2 * x + 1, y1) + 2) >>
+                                     2;
+                        ASSERT_EQ(expect, got[(size_t(y) * dw + x) * b + c])
+                            << formatName(f) << " " << w << " at " << x << "," << y;
                     }
         }
 }
@@ -127,11 +137,16 @@ TEST(Processing, RefusedFormatsLeaveTheImageUnchanged) {
         PixelFormat format;
         bool mipmaps, resize, greyscale, normalMap;
     } cases[] = {
-        {DXT1, false, false, false, false},         {L16, false, false, false, false},
-        {RGBA16, false, false, false, false},       {RGB16F, false, false, false, false},
-        {OneChannel16, false, false, false, false}, {OneChannel24, false, false, false, false},
-        {RGB565, true, false, false, false},        {RGB32F, true, false, false, false},
-        {LA8, true, true, false, false},            {L8, true, true, false, true},
+        {DXT1, false, false, false, false},
+        {L16, false, false, false, false},
+        {RGBA16, false, false, false, false},
+        {RGB16F, false, false, false, false},
+        {OneChannel16, false, false, false, false},
+        {OneChannel24, false, false, false, false},
+        {RGB565, true, false, false, false},
+        {RGB32F, true, false, false, false},
+        {LA8, true, true, false, false},
+        {L8, true, true, false, true},
         {RGB8, true, true, true, false},
     };
     for (const Case& c : cases) {
@@ -175,7 +190,8 @@ Bytes decodeOne(PixelFormat f, const Bytes& block, bool rgbOrder = true, int w =
 
 Bytes repeat(const Bytes& pixel, int n) {
     Bytes b;
-    for (int i = 0; i < n; i++) b.add(pixel);
+    for (int i = 0; i < n; i++)
+        b.add(pixel);
     return b;
 }
 
@@ -184,16 +200,17 @@ TEST(Decompress, ColourBlocks) {
         PixelFormat format;
         Bytes block, pixel;
     } cases[] = {
-        {DXT1, colourBlock(0xFFFF, 0x0000, 0x55), {0, 0, 0}},        // all indices 1
-        {DXT1, colourBlock(0xFFFF, 0x0000, 0x00), {248, 252, 248}},  // all indices 0
-        {DXT1, colourBlock(0xFFFF, 0x0000, 0xAA), {165, 168, 165}},  // (2 x 248 + 0 + 1) / 3
-        {DXT1, colourBlock(0x0000, 0xFFFF, 0xAA), {124, 126, 124}},  // three colours: average
-        {DXT1, colourBlock(0x1234, 0x1234, 0xFF), {0, 0, 0}},        // three colours: black
+        {DXT1, colourBlock(0xFFFF, 0x0000, 0x55), {0, 0, 0}},       // all indices 1
+        {DXT1, colourBlock(0xFFFF, 0x0000, 0x00), {248, 252, 248}}, // all indices 0
+        {DXT1, colourBlock(0xFFFF, 0x0000, 0xAA), {165, 168, 165}}, // (2 x 248 + 0 + 1) / 3
+        {DXT1, colourBlock(0x0000, 0xFFFF, 0xAA), {124, 126, 124}}, // three colours: average
+        {DXT1, colourBlock(0x1234, 0x1234, 0xFF), {0, 0, 0}},       // three colours: black
         {DXT1, colourBlock(0xF800, 0x001F, 0x00), {248, 0, 0}},
         {DXT3, Bytes().fill(8, 0xFF).add(colourBlock(0x1234, 0x1234, 0xFF)), {16, 68, 160, 255}},
         {DXT5, Bytes{255, 0}.fill(6, 0).add(colourBlock(0x001F, 0, 0)), {0, 0, 248, 255}},
     };
-    for (const Case& c : cases) EXPECT_EQ(repeat(c.pixel, 16), decodeOne(c.format, c.block)) << formatName(c.format);
+    for (const Case& c : cases)
+        EXPECT_EQ(repeat(c.pixel, 16), decodeOne(c.format, c.block)) << formatName(c.format);
     // Red and blue change places without rgbOrder.
     EXPECT_EQ(repeat({0, 0, 248}, 16), decodeOne(DXT1, colourBlock(0xF800, 0x001F, 0x00), false));
 }
@@ -202,21 +219,24 @@ TEST(Decompress, ExplicitAndInterpolatedAlpha) {
     // DXT3: 4 bits per pixel, leftmost lowest; value x 17.
     Bytes dxt3 = Bytes().u16(0x3210).u16(0xFFFF).u16(0).u16(0).add(colourBlock(0, 0, 0));
     Bytes out = decodeOne(DXT3, dxt3);
-    EXPECT_EQ((Bytes{0, 17, 34, 51, 255, 255, 255, 255, 0}),
-              (Bytes{out[3], out[7], out[11], out[15], out[19], out[23], out[27], out[31], out[35]}));
+    EXPECT_EQ(
+        (Bytes{0, 17, 34, 51, 255, 255, 255, 255, 0}),
+        (Bytes{out[3], out[7], out[11], out[15], out[19], out[23], out[27], out[31], out[35]}));
 
     struct Case {
         unsigned a0, a1, index;
         unsigned char alpha;
     } cases[] = {
-        {255, 0, 2, 218}, {255, 0, 7, 36}, {0, 255, 7, 255}, {0, 255, 6, 0},
+        {255, 0, 2, 218}, {255, 0, 7, 36}, {0, 255, 7, 255},   {0, 255, 6, 0},
         {0, 255, 2, 51},  {10, 10, 5, 10}, {200, 100, 0, 200}, {200, 100, 1, 100},
     };
     for (const Case& c : cases) {
         uint64_t bits = 0;
-        for (int i = 0; i < 16; i++) bits |= uint64_t(c.index) << (3 * i);
+        for (int i = 0; i < 16; i++)
+            bits |= uint64_t(c.index) << (3 * i);
         Bytes block{(unsigned char)c.a0, (unsigned char)c.a1};
-        for (int i = 0; i < 6; i++) block.u8((bits >> (8 * i)) & 255);
+        for (int i = 0; i < 6; i++)
+            block.u8((bits >> (8 * i)) & 255);
         block.add(colourBlock(0, 0, 0));
         Bytes px = decodeOne(DXT5, block);
         EXPECT_EQ(c.alpha, px[3]) << c.a0 << " " << c.a1 << " index " << c.index;
@@ -243,8 +263,8 @@ TEST(Decompress, SmallAndOddLevelsUseTheTopLeftOfTheirBlocks) {
     EXPECT_EQ(RGB8, image.format);
     Bytes l0 = level(image, 0);
     ASSERT_EQ(45u, l0.size());
-    EXPECT_EQ((Bytes{0, 0, 248}), Bytes(l0.begin() + 3 * 3, l0.begin() + 3 * 4));       // (3, 0)
-    EXPECT_EQ((Bytes{248, 0, 0}), Bytes(l0.begin() + 3 * 14, l0.begin() + 3 * 15));     // (4, 2)
+    EXPECT_EQ((Bytes{0, 0, 248}), Bytes(l0.begin() + 3 * 3, l0.begin() + 3 * 4));   // (3, 0)
+    EXPECT_EQ((Bytes{248, 0, 0}), Bytes(l0.begin() + 3 * 14, l0.begin() + 3 * 15)); // (4, 2)
     EXPECT_EQ(repeat({248, 0, 0}, 2), level(image, 1));
     EXPECT_EQ(repeat({0, 0, 248}, 1), level(image, 2));
 }
@@ -263,7 +283,8 @@ TEST(Decompress, ShuffledAndPlainDecodersAgree) {
                 int levels = image.fullMipCount();
                 Bytes blocks;
                 unsigned seed = unsigned(w * 7 + f);
-                for (int i = 0; i < image.byteSize(0, levels); i++) blocks.u8((seed = seed * 1103515245u + 12345u) >> 23);
+                for (int i = 0; i < image.byteSize(0, levels); i++)
+                    blocks.u8((seed = seed * 1103515245u + 12345u) >> 23);
                 fill(image, w, h, f, blocks, levels);
                 PixelFormat to = f == DXT1 || f == ATI2 ? RGB8 : RGBA8;
                 Bytes shuffled = Bytes().zeros(image.byteSize(0, levels, to)), plain = shuffled;
@@ -311,7 +332,7 @@ TEST(Resize, Filters) {
     }
 }
 
-// The contract's formulas written out plainly, pixel by pixel, against the filters' row
+// The filters' formulas written out plainly, pixel by pixel, against the filters' row
 // caches and column tables, on a random picture scaled up and down.
 int referenceCubic(int64_t q0, int64_t q1, int64_t q2, int64_t q3, int64_t e) {
     int64_t i = ((q0 - q1) * 128 + (e - 128) * (q3 + q1 - q0 - q2)) * e + (q2 - q0) * 16384;
@@ -324,7 +345,9 @@ Bytes referenceResize(const Bytes& src, int w, int h, int b, int nw, int nh, int
         y = std::min(std::max(y, 0), h - 1);
         return int(src[(size_t(y) * w + x) * b + c]);
     };
-    auto pos = [](int i, int from, int to, int unit) { return to <= 1 ? 0 : int(int64_t(i) * (from - 1) * unit / (to - 1)); };
+    auto pos = [](int i, int from, int to, int unit) {
+        return to <= 1 ? 0 : int(int64_t(i) * (from - 1) * unit / (to - 1));
+    };
     Bytes out;
     for (int y = 0; y < nh; y++)
         for (int x = 0; x < nw; x++)
@@ -332,16 +355,21 @@ Bytes referenceResize(const Bytes& src, int w, int h, int b, int nw, int nh, int
                 if (filter == FilterBilinear) {
                     int fy = pos(y, h, nh, 256) - (y == nh - 1 ? 1 : 0), fx = pos(x, w, nw, 256);
                     int sy = fy >> 8, wy = fy & 255, sx = fx >> 8, wx = fx & 255;
-                    out.u8((at(sx, sy, c) * (256 - wx) * (256 - wy) + at(sx + 1, sy, c) * wx * (256 - wy) +
-                            at(sx, sy + 1, c) * (256 - wx) * wy + at(sx + 1, sy + 1, c) * wx * wy) >> 16);
+                    out.u8((at(sx, sy, c) * (256 - wx) * (256 - wy) +
+                            at(sx + 1, sy, c) * wx * (256 - wy) +
+                            at(sx, sy + 1, c) * (256 - wx) * wy +
+                            at(sx + 1, sy + 1, c) * wx * wy) >>
+                           16);
                 } else {
                     int fy = pos(y, h, nh, 128), fx = pos(x, w, nw, 128);
                     int sy = fy >> 7, ty = fy & 127, sx = fx >> 7, tx = fx & 127;
                     auto rowValue = [&](int r) {
-                        return referenceCubic(at(sx - 1, r, c), at(sx, r, c), at(sx + 1, r, c), at(sx + 2, r, c), tx);
+                        return referenceCubic(at(sx - 1, r, c), at(sx, r, c), at(sx + 1, r, c),
+                                              at(sx + 2, r, c), tx);
                     };
                     int v1 = rowValue(sy), v2 = rowValue(std::min(sy + 1, h - 1));
-                    int v0 = sy >= 1 ? rowValue(sy - 1) : v1, v3 = sy + 2 < h ? rowValue(sy + 2) : v2;
+                    int v0 = sy >= 1 ? rowValue(sy - 1) : v1,
+                        v3 = sy + 2 < h ? rowValue(sy + 2) : v2;
                     out.u8(std::min(std::max(referenceCubic(v0, v1, v2, v3, ty), 0), 255));
                 }
             }
@@ -354,7 +382,8 @@ TEST(Resize, MatchesThePlainFormulasUpAndDown) {
         int b = bytesPerPixel(f);
         Bytes src;
         unsigned seed = 5;
-        for (int i = 0; i < w * h * b; i++) src.u8((seed = seed * 1103515245u + 12345u) >> 23);
+        for (int i = 0; i < w * h * b; i++)
+            src.u8((seed = seed * 1103515245u + 12345u) >> 23);
         const int sizes[][2] = {{29, 31}, {7, 5}, {17, 13}, {1, 40}, {64, 2}};
         for (int filter : {FilterBilinear, FilterBicubic})
             for (const auto& size : sizes) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-bool load(Image& image, const char* name, const Bytes& b, bool rgbOrder = true, int mode = MipNone) {
+bool load(Image& image, const char* name, const Bytes& b, bool rgbOrder = true,
+          int mode = MipNone) {
     return image.loadFromMemory(name, b.data(), b.size(), rgbOrder, mode);
 }
 
@@ -71,7 +72,8 @@ TEST(TgaReader, RowsAreStoredBottomUpUnlessTheOriginIsTopLeft) {
     TgaHeader h;
     h.width = h.height = 2;
     h.descriptor = 0x20;
-    ASSERT_TRUE(load(image, "a.tga", tgaFile(h, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), false));
+    ASSERT_TRUE(
+        load(image, "a.tga", tgaFile(h, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), false));
     EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), pixelsOf(image));
 }
 
@@ -163,7 +165,8 @@ TEST(ImageReaders, RedAndBlueExchangeForEveryRowLength) {
         for (int w = 1; w <= 40; w++) {
             int b = depth / 8;
             Bytes stored;
-            for (int i = 0; i < w * 2 * b; i++) stored.u8(i * 7 + w);
+            for (int i = 0; i < w * 2 * b; i++)
+                stored.u8(i * 7 + w);
             TgaHeader t;
             t.width = w;
             t.height = 2;
@@ -175,7 +178,8 @@ TEST(ImageReaders, RedAndBlueExchangeForEveryRowLength) {
             m.bits = depth;
             Bytes bmpRows;
             for (int y = 0; y < 2; y++) {
-                bmpRows.insert(bmpRows.end(), stored.begin() + y * w * b, stored.begin() + (y + 1) * w * b);
+                bmpRows.insert(bmpRows.end(), stored.begin() + y * w * b,
+                               stored.begin() + (y + 1) * w * b);
                 bmpRows.zeros((4 - w * b % 4) % 4);
             }
             for (int kind = 0; kind < 2; kind++) {
@@ -186,8 +190,10 @@ TEST(ImageReaders, RedAndBlueExchangeForEveryRowLength) {
                 ASSERT_TRUE(load(swapped, name, file, true));
                 ASSERT_EQ(stored, pixelsOf(asStored)) << name << " " << w;
                 Bytes expect = stored;
-                for (int i = 0; i < w * 2; i++) std::swap(expect[i * b], expect[i * b + 2]);
-                ASSERT_EQ(expect, pixelsOf(swapped)) << name << " depth " << depth << " width " << w;
+                for (int i = 0; i < w * 2; i++)
+                    std::swap(expect[i * b], expect[i * b + 2]);
+                ASSERT_EQ(expect, pixelsOf(swapped))
+                    << name << " depth " << depth << " width " << w;
             }
         }
 }
@@ -205,7 +211,8 @@ TEST(BmpReader, RowsSkipTheirPadding) {
             for (int x = 0; x < width; x++) {
                 unsigned char v = (unsigned char)(k * 100 + x * 10);
                 rows.add(Bytes{v, (unsigned char)(v + 1), (unsigned char)(v + 2)});
-                (k == 0 ? expectBottom : expectTop).add(Bytes{(unsigned char)(v + 2), (unsigned char)(v + 1), v});
+                (k == 0 ? expectBottom : expectTop)
+                    .add(Bytes{(unsigned char)(v + 2), (unsigned char)(v + 1), v});
             }
             rows.fill(pad, 0xEE);
         }
@@ -234,7 +241,7 @@ TEST(BmpReader, PalettedAndTopDownAndThirtyTwoBit) {
 
 TEST(BmpReader, HonoursALargerInfoHeaderAndDataOffset) {
     BmpHeader h;
-    h.infoSize = 124;       // a version-5 header
+    h.infoSize = 124;             // a version-5 header
     h.dataOffset = 14 + 124 + 10; // with a gap before the rows
     Image image;
     ASSERT_TRUE(load(image, "a.bmp", bmpFile(h, Bytes(), Bytes{1, 2, 3, 0}), false));
@@ -265,7 +272,8 @@ TEST(PcxReader, PlanarRowsAndPaddedLines) {
     Bytes data;
     for (int row = 0; row < 2; row++)
         for (int p = 0; p < 3; p++)
-            for (int x = 0; x < 4; x++) data.u8(x == 3 ? 0x33 : row * 100 + p * 10 + x);
+            for (int x = 0; x < 4; x++)
+                data.u8(x == 3 ? 0x33 : row * 100 + p * 10 + x);
     Image image;
     ASSERT_TRUE(load(image, "a.pcx", pcxFile(h, data)));
     EXPECT_EQ((Bytes{0, 10, 20, 1, 11, 21, 2, 12, 22, 100, 110, 120, 101, 111, 121, 102, 112, 122}),
@@ -282,9 +290,9 @@ TEST(DdsReader, FormatsFromCodeAndBitDepth) {
         uint32_t bits, alphaMask;
         PixelFormat format;
     } cases[] = {
-        {"DXT1", 0, 0, DXT1}, {"DXT3", 0, 0, DXT3}, {"DXT5", 0, 0, DXT5}, {"ATI2", 0, 0, ATI2},
-        {nullptr, 8, 0, L8},  {nullptr, 16, 0xFF00, LA8}, {nullptr, 16, 0, L16},
-        {nullptr, 24, 0, RGB8}, {nullptr, 32, 0, RGBA8},
+        {"DXT1", 0, 0, DXT1},  {"DXT3", 0, 0, DXT3},   {"DXT5", 0, 0, DXT5},
+        {"ATI2", 0, 0, ATI2},  {nullptr, 8, 0, L8},    {nullptr, 16, 0xFF00, LA8},
+        {nullptr, 16, 0, L16}, {nullptr, 24, 0, RGB8}, {nullptr, 32, 0, RGBA8},
     };
     for (const Case& c : cases) {
         DdsHeader h;
@@ -338,7 +346,8 @@ TEST(ImageLoad, RoundsSizesToPowersOfTwo) {
         h.depth = 8;
         h.type = 3;
         Image image;
-        ASSERT_TRUE(load(image, "a.tga", tgaFile(h, Bytes().fill(size_t(c.w) * c.h, 9)), true, MipKeep));
+        ASSERT_TRUE(
+            load(image, "a.tga", tgaFile(h, Bytes().fill(size_t(c.w) * c.h, 9)), true, MipKeep));
         EXPECT_EQ(c.ew, image.width) << c.w;
         EXPECT_EQ(c.eh, image.height) << c.h;
         EXPECT_EQ(9, image.pixels[0]);
@@ -371,7 +380,9 @@ struct Damaged {
 
 std::vector<Damaged> damagedFiles() {
     std::vector<Damaged> list;
-    auto add = [&](const char* name, const Bytes& b, bool plain, bool mips) { list.push_back({name, b, plain, mips}); };
+    auto add = [&](const char* name, const Bytes& b, bool plain, bool mips) {
+        list.push_back({name, b, plain, mips});
+    };
     TgaHeader t;
 
     t = TgaHeader();
@@ -389,7 +400,8 @@ std::vector<Damaged> damagedFiles() {
     t = TgaHeader();
     t.type = 10;
     t.width = 2;
-    add("ok-rle-raw-packet-past-end.tga", tgaFile(t, Bytes{0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9}), true, true);
+    add("ok-rle-raw-packet-past-end.tga", tgaFile(t, Bytes{0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9}), true,
+        true);
     add("ok-rle-run-packet-past-end.tga", tgaFile(t, Bytes{0xFF, 1, 2, 3}), true, true);
     t.width = 4;
     add("bad-rle-ends-early.tga", tgaFile(t, Bytes{0x81, 1, 2, 3, 0x00}), false, false);
@@ -572,7 +584,8 @@ TEST(DamagedFiles, DISABLED_WriteDamagedSeeds) {
     ASSERT_TRUE(dir) << "set IMAGE_SEED_DIR";
     for (const Damaged& d : damagedFiles()) {
         std::string name = d.name;
-        std::string path = std::string(dir) + "/fuzz_" + name.substr(name.rfind('.') + 1) + "/" + name;
+        std::string path =
+            std::string(dir) + "/fuzz_" + name.substr(name.rfind('.') + 1) + "/" + name;
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_TRUE(f) << path;
         fwrite(d.data.data(), 1, d.data.size(), f);

@@ -29,7 +29,9 @@ Bytes encode(const Image& image, const char* name, bool rgbOrder = false) {
     return b;
 }
 
-uint32_t u32at(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); }
+uint32_t u32at(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
 
 Bytes pattern(size_t n, unsigned seed) {
     Bytes b;
@@ -51,7 +53,8 @@ TEST(TgaWriter, ScreenshotLayout) {
     fill(image, 2, 2, RGB8, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     Bytes b = encode(image, "shot.tga", true);
     ASSERT_EQ(30u, b.size());
-    EXPECT_EQ((Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0}), Bytes(b.begin(), b.begin() + 18));
+    EXPECT_EQ((Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0}),
+              Bytes(b.begin(), b.begin() + 18));
     EXPECT_EQ((Bytes{9, 8, 7}), Bytes(b.begin() + 18, b.begin() + 21)); // bottom-left as B, G, R
 }
 
@@ -110,7 +113,8 @@ TEST(PcxWriter, Header) {
     Image image;
     fill(image, 3, 2, RGBA8, Bytes().zeros(24));
     Bytes b = encode(image, "a.pcx");
-    EXPECT_EQ((Bytes{10, 5, 1, 8, 0, 0, 0, 0, 2, 0, 1, 0, 72, 0, 72, 0, 15, 15, 15, 14}), Bytes(b.begin(), b.begin() + 20));
+    EXPECT_EQ((Bytes{10, 5, 1, 8, 0, 0, 0, 0, 2, 0, 1, 0, 72, 0, 72, 0, 15, 15, 15, 14}),
+              Bytes(b.begin(), b.begin() + 20));
     EXPECT_EQ(0, b[63]);
     EXPECT_EQ(3, b[65]);
     EXPECT_EQ(3, b[66]);
@@ -147,8 +151,10 @@ TEST(DdsWriter, HeaderFields) {
         EXPECT_EQ(c.mips, u32at(b, 28));
         EXPECT_EQ(32u, u32at(b, 76));
         EXPECT_EQ(c.pfFlags, u32at(b, 80)) << formatName(c.format);
-        if (c.code) EXPECT_EQ(0, memcmp(b.data() + 84, c.code, 4));
-        else EXPECT_EQ(0u, u32at(b, 84));
+        if (c.code)
+            EXPECT_EQ(0, memcmp(b.data() + 84, c.code, 4));
+        else
+            EXPECT_EQ(0u, u32at(b, 84));
         EXPECT_EQ(c.bits, u32at(b, 88)) << formatName(c.format);
         EXPECT_EQ(c.red, u32at(b, 92));
         EXPECT_EQ(c.green, u32at(b, 96));
@@ -176,8 +182,9 @@ TEST(Writers, RefusedFormatsAndNamesCreateNoFile) {
     struct Case {
         PixelFormat format;
         const char* name;
-    } cases[] = {{L16, "a.tga"}, {L16, "a.bmp"}, {L16, "a.pcx"}, {L16, "a.dds"}, {RGB565, "a.dds"},
-                 {RGB8, "name.jpg"}, {RGB8, "noext"}, {DXT1, "a.tga"}, {LA8, "a.bmp"}};
+    } cases[] = {{L16, "a.tga"},  {L16, "a.bmp"},    {L16, "a.pcx"},
+                 {L16, "a.dds"},  {RGB565, "a.dds"}, {RGB8, "name.jpg"},
+                 {RGB8, "noext"}, {DXT1, "a.tga"},   {LA8, "a.bmp"}};
     for (const Case& c : cases) {
         Image image;
         fill(image, 2, 2, c.format, Bytes().zeros(64));
@@ -219,12 +226,13 @@ TEST(Writers, RoundTrips) {
                 Bytes file = encode(image, c.name, rgbOrder);
                 ASSERT_FALSE(file.empty()) << c.name << " " << formatName(c.format);
                 Image back;
-                bool ok = dds   ? back.readDDS(file.data(), file.size(), rgbOrder, true)
-                          : c.name[2] == 't' ? back.readTGA(file.data(), file.size(), rgbOrder, false)
-                          : c.name[2] == 'b' ? back.readBMP(file.data(), file.size(), rgbOrder, false)
-                                            : back.readPCX(file.data(), file.size(), rgbOrder, false);
-                ASSERT_TRUE(ok)
-                    << c.name << " " << formatName(c.format) << ": " << lastImageError();
+                bool ok =
+                    dds                ? back.readDDS(file.data(), file.size(), rgbOrder, true)
+                    : c.name[2] == 't' ? back.readTGA(file.data(), file.size(), rgbOrder, false)
+                    : c.name[2] == 'b' ? back.readBMP(file.data(), file.size(), rgbOrder, false)
+                                       : back.readPCX(file.data(), file.size(), rgbOrder, false);
+                ASSERT_TRUE(ok) << c.name << " " << formatName(c.format) << ": "
+                                << lastImageError();
                 ASSERT_EQ(c.readAs, back.format);
                 ASSERT_EQ(w, back.width);
                 ASSERT_EQ(h, back.height);

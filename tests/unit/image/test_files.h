@@ -10,8 +10,7 @@
 struct Bytes : std::vector<unsigned char> {
     Bytes() {}
     Bytes(std::initializer_list<unsigned char> l) : std::vector<unsigned char>(l) {}
-    template <class It>
-    Bytes(It first, It last) : std::vector<unsigned char>(first, last) {}
+    template <class It> Bytes(It first, It last) : std::vector<unsigned char>(first, last) {}
     Bytes& u8(unsigned v) {
         push_back((unsigned char)v);
         return *this;
@@ -19,7 +18,8 @@ struct Bytes : std::vector<unsigned char> {
     Bytes& u16(unsigned v) { return u8(v & 255).u8((v >> 8) & 255); }
     Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
     Bytes& text(const char* s) {
-        while (*s) u8((unsigned char)*s++);
+        while (*s)
+            u8((unsigned char)*s++);
         return *this;
     }
     Bytes& zeros(size_t n) {
@@ -71,7 +71,8 @@ inline Bytes bmpFile(const BmpHeader& h, const Bytes& palette, const Bytes& rows
     b.u32(uint32_t(rows.size())).u32(2835).u32(2835).u32(h.colours).u32(0);
     b.zeros(h.infoSize - 40);
     b.add(palette);
-    while (b.size() < offset) b.u8(0);
+    while (b.size() < offset)
+        b.u8(0);
     return b.add(rows);
 }
 
@@ -98,8 +99,10 @@ inline Bytes ddsFile(const DdsHeader& h, const Bytes& data) {
     Bytes b;
     b.text("DDS ").u32(124).u32(0x1007).u32(h.height).u32(h.width).u32(0).u32(0).u32(h.mips);
     b.zeros(44).u32(32).u32(h.code ? 4 : 0x41);
-    if (h.code) b.text(h.code);
-    else b.u32(0);
+    if (h.code)
+        b.text(h.code);
+    else
+        b.u32(0);
     b.u32(h.bits).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(h.alphaMask).u32(0x1000).zeros(16);
     return b.add(data);
 }
@@ -108,6 +111,7 @@ inline Bytes ddsFile(const DdsHeader& h, const Bytes& data) {
 inline Bytes greyPalette(int entryBytes) {
     Bytes b;
     for (int i = 0; i < 256; i++)
-        for (int k = 0; k < entryBytes; k++) b.u8(i);
+        for (int k = 0; k < entryBytes; k++)
+            b.u8(i);
     return b;
 }
