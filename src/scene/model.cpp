@@ -90,6 +90,8 @@ bool attributeValid(const VertexAttribute& a, uint32_t vertexSize) {
 
 }  // namespace
 
+const char* const MODEL_CANNOT_OPEN = "cannot be opened";
+
 static const char* const DAMAGED_TRUNCATED = "file is too short for its counts";
 static const char* const DAMAGED_ATTRIBUTE = "a vertex attribute lies outside its vertex or is not drawable";
 static const char* const DAMAGED_INDEX_SIZE = "index size is neither 2 nor 4";
@@ -210,7 +212,7 @@ bool Model::load(const char* path, const char** reason) {
   if (!reason) reason = &why;
   FILE* file = fopen(path, "rb");
   if (!file) {
-    *reason = "cannot be opened";
+    *reason = MODEL_CANNOT_OPEN;
     return false;
   }
   // Grow a buffer as the file is read, so a file whose size cannot be asked

@@ -90,6 +90,10 @@ struct Model {
   bool loadFromMemory(const uint8_t* data, size_t size, const char** reason = nullptr);
 };
 
+// The reason `Model::load` gives for a file that does not exist or cannot be
+// opened (as opposed to one that is damaged).
+extern const char* const MODEL_CANNOT_OPEN;
+
 // The value the writer stores in the header word; the reader accepts any value.
 const uint32_t MODEL_FILE_VERSION = 1;
 

@@ -85,3 +85,31 @@ inline void addRoom(Model& model, vec3 lo, vec3 hi, unsigned floorBatch = 0, uns
 }
 
 }  // namespace fixture
+
+namespace fixture {
+
+// A closed box standing in a room, its faces looking out of it.
+inline void addPillar(Model& model, vec3 lo, vec3 hi, unsigned batch = 2) {
+  while (model.batches.count <= batch) model.batches.add(levelBatch());
+  auto corner = [&](int i) {
+    return vec3{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+  };
+  vec3 centre = 0.5f * (lo + hi);
+  const int faces[6][4] = {{0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& f : faces) {
+    vec3 faceCentre = 0.25f * (corner(f[0]) + corner(f[1]) + corner(f[2]) + corner(f[3]));
+    addQuadFacing(*model.batches.items[batch], corner(f[0]), corner(f[1]), corner(f[2]), corner(f[3]),
+                  faceCentre + (faceCentre - centre));
+  }
+}
+
+// The fixture level of the program's tests: one hall around the camera's start
+// (-390, -120, 390) and both flares, with a few pillars, in three batches.
+inline void addHall(Model& model) {
+  addRoom(model, vec3{-800, -250, -100}, vec3{1100, 300, 1000});
+  addPillar(model, vec3{-100, -250, 300}, vec3{0, 300, 400});
+  addPillar(model, vec3{300, -250, 600}, vec3{400, 300, 700});
+  addPillar(model, vec3{-700, -250, 700}, vec3{-600, 300, 800});
+}
+
+}  // namespace fixture
