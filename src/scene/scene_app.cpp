@@ -21,6 +21,7 @@ const float NEAR_PLANE = 0.1f;
 const float FAR_PLANE = 6000.0f;
 const float VIEW_ANGLE_STEP = 0.7853982f;
 const float COLLISION_RADIUS = 48.0f;
+const int MAX_COLLISION_STEPS = 256;  // a move of up to 6144 units in one frame
 const int RENDER_TARGET_SIZE = 512;
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
@@ -153,8 +154,30 @@ void SceneApp::resetCamera() {
   angles = vec3{0, -1.9f, 0};
 }
 
+// The walls push the camera out only where it ends up, so a step longer than
+// the collision radius (a slow frame, a fast camera) could carry it through a
+// wall in one go. The way there is walked in steps of half the radius, each
+// pushed out of the walls; at ordinary frame rates that is a single step.
 void SceneApp::moveCamera(const vec3& proposed) {
+  const vec3 way = proposed - position;
+  const float stepLength = COLLISION_RADIUS * 0.5f;
+  const float steps = ceilf(length(way) / stepLength);
   vec3 moved = proposed;
+  if (steps > 1) {
+    // Each step goes on from where the last push left the camera, so that it
+    // slides along a wall instead of stopping dead.
+    const int count = steps < MAX_COLLISION_STEPS ? (int)steps : MAX_COLLISION_STEPS;
+    const vec3 step = way * (1.0f / (float)count);
+    bool pushed = false;
+    moved = position;
+    for (int i = 1; i < count; i++) {
+      moved += step;
+      pushed = bsp.pushSphere(moved, COLLISION_RADIUS) || pushed;
+    }
+    // Nothing in the way: the very position asked for, without the rounding
+    // of the steps.
+    moved = pushed ? moved + step : proposed;
+  }
   bsp.pushSphere(moved, COLLISION_RADIUS);
   position = moved;
 }

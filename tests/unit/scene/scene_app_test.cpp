@@ -91,15 +91,35 @@ TEST_F(SceneAppTest, CameraKeepsItsDistanceFromTheWalls) {
     float proposedY, expectedY;
   } cases[] = {{20, 48}, {60, 60}, {-20, 48}, {48, 48}};
   for (const auto& c : cases) {
+    app.position = v(500, 500, 500);
     app.moveCamera(v(500, c.proposedY, 500));
     EXPECT_FLOAT_EQ(c.expectedY, app.position.y) << c.proposedY;
     EXPECT_FLOAT_EQ(500.0f, app.position.x);
   }
   // Into a corner: pushed out of the floor and both walls.
+  app.position = v(500, 500, 500);
   app.moveCamera(v(10, 10, 10));
   EXPECT_FLOAT_EQ(48.0f, app.position.x);
   EXPECT_FLOAT_EQ(48.0f, app.position.y);
   EXPECT_FLOAT_EQ(48.0f, app.position.z);
+}
+
+// A slow frame asks for a long step: the camera must not pass through a wall
+// it would have stopped at with short steps, and it slides along it.
+TEST_F(SceneAppTest, LongStepsDoNotTunnelThroughWalls) {
+  ASSERT_TRUE(app.initWithModel(roomLevel()));
+  app.position = v(500, 500, 500);
+  app.moveCamera(v(500, -300, 500));  // 800 units down, through the floor
+  EXPECT_FLOAT_EQ(48.0f, app.position.y);
+  app.position = v(500, 500, 500);
+  app.moveCamera(v(900, -300, 600));  // down and sideways: slides along the floor
+  EXPECT_NEAR(48.0f, app.position.y, 1e-3f);
+  EXPECT_NEAR(900.0f, app.position.x, 1e-2f);
+  EXPECT_NEAR(600.0f, app.position.z, 1e-2f);
+  // A short step is the plain push of the proposed position.
+  app.position = v(500, 60, 500);
+  app.moveCamera(v(500, 40, 500));
+  EXPECT_FLOAT_EQ(48.0f, app.position.y);
 }
 
 TEST_F(SceneAppTest, FocusEasesTowardsWhatTheCameraLooksAt) {
