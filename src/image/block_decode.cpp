@@ -205,7 +205,12 @@ __attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* s
             const unsigned char* colourBlock = Format == DXT1 ? src : src + 8;
             uint32_t table[4];
             colourTable(colourBlock, Format != DXT1, redShift, blueShift, table);
-            __m128i colours = _mm_loadu_si128((const __m128i*)table);
+            // Built in registers: loading the table just stored would stall on the stores.
+            __m128i colours =
+                _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(table[0])),
+                                                      _mm_cvtsi32_si128(int(table[1]))),
+                                   _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(table[2])),
+                                                      _mm_cvtsi32_si128(int(table[3]))));
             __m128i alpha = _mm_setzero_si128();
             if (Format == DXT5) {
                 unsigned values[8];
