@@ -141,6 +141,12 @@ bool SceneApp::load() {
   }
   lightmapTexture = device.loadTexture(SCENE_LIGHTMAP_FILE, TEXFLAG_NO_MIPMAPS);
   if (lightmapTexture < 0) return false;
+  // A lightmap baked for another layout still loads, but its light falls in
+  // the wrong places; say so where a developer will see it.
+  const TextureRecord* lightmap = device.textureRecord(lightmapTexture);
+  if (lightmap && (lightmap->width != (int)lightmapLayout.width || lightmap->height != (int)lightmapLayout.height))
+    fprintf(stderr, "%s is %dx%d but the level's lightmap atlas is %ux%u: bake it again for this level\n",
+            SCENE_LIGHTMAP_FILE, lightmap->width, lightmap->height, lightmapLayout.width, lightmapLayout.height);
   if (model) model->uploadAll();
   return true;
 }
