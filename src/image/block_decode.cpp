@@ -213,15 +213,36 @@ __attribute__((target("ssse3"))) void decodeLevelShuffled(const unsigned char* s
                                                       _mm_cvtsi32_si128(int(table[3]))));
             __m128i alpha = _mm_setzero_si128();
             if (Format == DXT5) {
-                unsigned values[8];
-                uint64_t bits = alphaTable(src, values);
-                unsigned char indices[16], bytes[16] = {0};
-                for (int i = 0; i < 8; i++)
-                    bytes[i] = (unsigned char)values[i];
-                for (int i = 0; i < 16; i++, bits >>= 3)
-                    indices[i] = (unsigned char)(bits & 7);
-                alpha = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)bytes),
-                                         _mm_loadu_si128((const __m128i*)indices));
+                // The eight alphas without a branch on a0 > a1: both sets in 16-bit lanes, the
+                // divisions by 7 and 5 as exact multiply-highs (x * 9363 >> 16 is x / 7 for
+                // x up to 7 x 255; x * 13108 >> 16 is x / 5 for x up to 4 x 255).
+                __m128i a0 = _mm_set1_epi16(src[0]), a1 = _mm_set1_epi16(src[1]);
+                __m128i seven = _mm_mulhi_epu16(
+                    _mm_add_epi16(_mm_mullo_epi16(a0, _mm_setr_epi16(0, 0, 6, 5, 4, 3, 2, 1)),
+                                  _mm_mullo_epi16(a1, _mm_setr_epi16(0, 0, 1, 2, 3, 4, 5, 6))),
+                    _mm_set1_epi16(9363));
+                __m128i five = _mm_mulhi_epu16(
+                    _mm_add_epi16(_mm_mullo_epi16(a0, _mm_setr_epi16(0, 0, 4, 3, 2, 1, 0, 0)),
+                                  _mm_mullo_epi16(a1, _mm_setr_epi16(0, 0, 1, 2, 3, 4, 0, 0))),
+                    _mm_set1_epi16(13108));
+                five = _mm_or_si128(five, _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255));
+                __m128i useSeven = src[0] > src[1] ? _mm_set1_epi16(-1) : _mm_setzero_si128();
+                __m128i values =
+                    _mm_or_si128(_mm_and_si128(useSeven, seven), _mm_andnot_si128(useSeven, five));
+                values = _mm_or_si128(values, _mm_setr_epi16(src[0], src[1], 0, 0, 0, 0, 0, 0));
+                __m128i table = _mm_packus_epi16(values, values);
+                uint64_t bits = 0;
+                for (int i = 0; i < 6; i++)
+                    bits |= uint64_t(src[2 + i]) << (8 * i);
+                // Each 3-bit index into a byte of its own, eight at a time, in registers.
+                auto spread = [](uint64_t v) {
+                    v = (v | (v << 20)) & 0x00000FFF00000FFFull;
+                    v = (v | (v << 10)) & 0x003F003F003F003Full;
+                    return (v | (v << 5)) & 0x0707070707070707ull;
+                };
+                __m128i indices = _mm_set_epi64x((long long)spread((bits >> 24) & 0xFFFFFF),
+                                                 (long long)spread(bits & 0xFFFFFF));
+                alpha = _mm_shuffle_epi8(table, indices);
             } else if (Format == DXT3) {
                 unsigned char bytes[16];
                 for (int i = 0; i < 8; i++) {

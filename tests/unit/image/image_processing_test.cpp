@@ -273,7 +273,7 @@ TEST(Decompress, SmallAndOddLevelsUseTheTopLeftOfTheirBlocks) {
 // give the same bytes for random blocks, whole and clipped, in both channel orders.
 TEST(Decompress, ShuffledAndPlainDecodersAgree) {
     for (PixelFormat f : {DXT1, DXT3, DXT5, ATI2})
-        for (int w : {8, 13, 2})
+        for (int w : {64, 13, 2})
             for (bool rgbOrder : {false, true}) {
                 int h = w == 13 ? 7 : w;
                 Image image;
@@ -292,6 +292,25 @@ TEST(Decompress, ShuffledAndPlainDecodersAgree) {
                 decodeBlocks(image, rgbOrder, plain.data(), false);
                 EXPECT_EQ(plain, shuffled) << formatName(f) << " " << w << "x" << h;
             }
+}
+
+// Every pair of end-point alphas, each block using all eight indices, through both decoders.
+TEST(Decompress, EveryAlphaPairAgrees) {
+    Bytes blocks;
+    uint64_t indices = 0;
+    for (int i = 0; i < 16; i++) indices |= uint64_t(i & 7) << (3 * i);
+    for (int a0 = 0; a0 < 256; a0++)
+        for (int a1 = 0; a1 < 256; a1++) {
+            blocks.u8(a0).u8(a1);
+            for (int i = 0; i < 6; i++) blocks.u8((indices >> (8 * i)) & 255);
+            blocks.add(colourBlock(0x1234, 0x4321, 0xE4));
+        }
+    Image image;
+    fill(image, 1024, 1024, DXT5, blocks); // 65536 blocks
+    Bytes shuffled = Bytes().zeros(image.byteSize(0, 1, RGBA8)), plain = shuffled;
+    decodeBlocks(image, true, shuffled.data(), true);
+    decodeBlocks(image, true, plain.data(), false);
+    EXPECT_TRUE(plain == shuffled);
 }
 
 TEST(Decompress, OtherFormatsAreLeftAlone) {
