@@ -16,227 +16,232 @@
 namespace {
 
 struct Triangle {
-  vec3 a, b, c;
+    vec3 a, b, c;
 };
 
 // A grid of rooms, each wall split into 2 x 2 quads: 48 triangles a room.
 struct Level {
-  std::vector<Triangle> triangles;
-  std::vector<vec3> roomCentres;
-  std::vector<vec3> roomSizes;
+    std::vector<Triangle> triangles;
+    std::vector<vec3> roomCentres;
+    std::vector<vec3> roomSizes;
 };
 
 void splitQuad(std::vector<Triangle>& out, vec3 q0, vec3 q1, vec3 q2, vec3 q3, vec3 inside) {
-  if (dot(cross(q1 - q0, q2 - q0), inside - q0) < 0) std::swap(q1, q3);
-  for (int i = 0; i < 2; i++)
-    for (int j = 0; j < 2; j++) {
-      auto at = [&](float s, float t) { return q0 + s * (q1 - q0) + t * (q3 - q0); };
-      float s0 = i * 0.5f, s1 = s0 + 0.5f, t0 = j * 0.5f, t1 = t0 + 0.5f;
-      vec3 a = at(s0, t0), b = at(s1, t0), c = at(s1, t1), d = at(s0, t1);
-      out.push_back({a, b, c});
-      out.push_back({a, c, d});
-    }
+    if (dot(cross(q1 - q0, q2 - q0), inside - q0) < 0) std::swap(q1, q3);
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 2; j++) {
+            auto at = [&](float s, float t) { return q0 + s * (q1 - q0) + t * (q3 - q0); };
+            float s0 = i * 0.5f, s1 = s0 + 0.5f, t0 = j * 0.5f, t1 = t0 + 0.5f;
+            vec3 a = at(s0, t0), b = at(s1, t0), c = at(s1, t1), d = at(s0, t1);
+            out.push_back({a, b, c});
+            out.push_back({a, c, d});
+        }
 }
 
 Level makeLevel(int triangles) {
-  Level level;
-  int rooms = (triangles + 47) / 48;
-  int side = (int)ceil(sqrt((double)rooms));
-  std::mt19937 rng(42);
-  std::uniform_real_distribution<float> size(150, 450);
-  for (int r = 0; r < rooms; r++) {
-    vec3 centre = vec3{(float)(r % side) * 1000.0f, 0, (float)(r / side) * 1000.0f};
-    vec3 half = vec3{size(rng), size(rng) * 0.5f, size(rng)};
-    level.roomCentres.push_back(centre);
-    level.roomSizes.push_back(half);
-    auto corner = [&](int i) {
-      return vec3{centre.x + ((i & 1) ? half.x : -half.x), centre.y + ((i & 2) ? half.y : -half.y),
-                  centre.z + ((i & 4) ? half.z : -half.z)};
-    };
-    const int faces[6][4] = {{0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& f : faces)
-      splitQuad(level.triangles, corner(f[0]), corner(f[1]), corner(f[2]), corner(f[3]), centre);
-  }
-  return level;
+    Level level;
+    int rooms = (triangles + 47) / 48;
+    int side = (int)ceil(sqrt((double)rooms));
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> size(150, 450);
+    for (int r = 0; r < rooms; r++) {
+        vec3 centre = vec3{(float)(r % side) * 1000.0f, 0, (float)(r / side) * 1000.0f};
+        vec3 half = vec3{size(rng), size(rng) * 0.5f, size(rng)};
+        level.roomCentres.push_back(centre);
+        level.roomSizes.push_back(half);
+        auto corner = [&](int i) {
+            return vec3{centre.x + ((i & 1) ? half.x : -half.x),
+                        centre.y + ((i & 2) ? half.y : -half.y),
+                        centre.z + ((i & 4) ? half.z : -half.z)};
+        };
+        const int faces[6][4] = {{0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 3, 1},
+                                 {4, 5, 7, 6}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces)
+            splitQuad(level.triangles, corner(f[0]), corner(f[1]), corner(f[2]), corner(f[3]),
+                      centre);
+    }
+    return level;
 }
 
 void fillTree(BspTree& tree, const Level& level) {
-  for (const Triangle& t : level.triangles) tree.addTriangle(t.a, t.b, t.c, nullptr);
+    for (const Triangle& t : level.triangles)
+        tree.addTriangle(t.a, t.b, t.c, nullptr);
 }
 
 // Queries as the scene makes them: probes from inside a room in any direction,
 // 32768 long, and camera positions near the walls.
 struct Queries {
-  std::vector<vec3> from, to, spheres;
+    std::vector<vec3> from, to, spheres;
 };
 
 Queries makeQueries(const Level& level, int count) {
-  Queries q;
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> unit(-1, 1);
-  for (int i = 0; i < count; i++) {
-    size_t room = rng() % level.roomCentres.size();
-    vec3 c = level.roomCentres[room], h = level.roomSizes[room];
-    vec3 p = c + vec3{unit(rng) * h.x * 0.9f, unit(rng) * h.y * 0.9f, unit(rng) * h.z * 0.9f};
-    vec3 dir = normalize(vec3{unit(rng), unit(rng) * 0.3f, unit(rng)});
-    q.from.push_back(p);
-    q.to.push_back(p + 32768.0f * dir);
-    // A sphere centre within 60 units of a wall of the room.
-    vec3 s = c + vec3{(h.x - 30.0f) * (unit(rng) < 0 ? -1.0f : 1.0f), unit(rng) * h.y * 0.8f, unit(rng) * h.z * 0.8f};
-    q.spheres.push_back(s);
-  }
-  return q;
+    Queries q;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    for (int i = 0; i < count; i++) {
+        size_t room = rng() % level.roomCentres.size();
+        vec3 c = level.roomCentres[room], h = level.roomSizes[room];
+        vec3 p = c + vec3{unit(rng) * h.x * 0.9f, unit(rng) * h.y * 0.9f, unit(rng) * h.z * 0.9f};
+        vec3 dir = normalize(vec3{unit(rng), unit(rng) * 0.3f, unit(rng)});
+        q.from.push_back(p);
+        q.to.push_back(p + 32768.0f * dir);
+        // A sphere centre within 60 units of a wall of the room.
+        vec3 s = c + vec3{(h.x - 30.0f) * (unit(rng) < 0 ? -1.0f : 1.0f), unit(rng) * h.y * 0.8f,
+                          unit(rng) * h.z * 0.8f};
+        q.spheres.push_back(s);
+    }
+    return q;
 }
 
 bool bruteIntersect(const std::vector<Triangle>& tris, vec3 p0, vec3 p1, vec3* hit) {
-  float best = INFINITY;
-  for (const Triangle& t : tris) {
-    vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
-    float d = -dot(n, t.a);
-    float d0 = dot(n, p0) + d, d1 = dot(n, p1) + d;
-    if (!(d0 > 0 && d1 < 0)) continue;
-    float s = d0 / (d0 - d1);
-    if (s >= best) continue;
-    vec3 p = p0 + s * (p1 - p0);
-    const vec3 c[3] = {t.a, t.b, t.c};
-    bool inside = true;
-    for (int k = 0; k < 3 && inside; k++) {
-      vec3 e = cross(n, c[k] - c[(k + 2) % 3]);
-      inside = dot(e, p) - dot(e, c[k]) >= 0;
+    float best = INFINITY;
+    for (const Triangle& t : tris) {
+        vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
+        float d = -dot(n, t.a);
+        float d0 = dot(n, p0) + d, d1 = dot(n, p1) + d;
+        if (!(d0 > 0 && d1 < 0)) continue;
+        float s = d0 / (d0 - d1);
+        if (s >= best) continue;
+        vec3 p = p0 + s * (p1 - p0);
+        const vec3 c[3] = {t.a, t.b, t.c};
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; k++) {
+            vec3 e = cross(n, c[k] - c[(k + 2) % 3]);
+            inside = dot(e, p) - dot(e, c[k]) >= 0;
+        }
+        if (inside) {
+            best = s;
+            *hit = p;
+        }
     }
-    if (inside) {
-      best = s;
-      *hit = p;
-    }
-  }
-  return best < INFINITY;
+    return best < INFINITY;
 }
 
 bool brutePush(const std::vector<Triangle>& tris, vec3& p, float radius) {
-  bool moved = false;
-  for (const Triangle& t : tris) {
-    vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
-    float s = dot(p, n) - dot(n, t.a);
-    if (!(fabsf(s) < radius)) continue;
-    const vec3 c[3] = {t.a, t.b, t.c};
-    bool inside = true;
-    for (int k = 0; k < 3 && inside; k++) {
-      vec3 e = cross(n, c[k] - c[(k + 2) % 3]);
-      inside = dot(e, p) - dot(e, c[k]) >= 0;
+    bool moved = false;
+    for (const Triangle& t : tris) {
+        vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
+        float s = dot(p, n) - dot(n, t.a);
+        if (!(fabsf(s) < radius)) continue;
+        const vec3 c[3] = {t.a, t.b, t.c};
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; k++) {
+            vec3 e = cross(n, c[k] - c[(k + 2) % 3]);
+            inside = dot(e, p) - dot(e, c[k]) >= 0;
+        }
+        if (inside) {
+            p += n * (radius - s);
+            moved = true;
+        }
     }
-    if (inside) {
-      p += n * (radius - s);
-      moved = true;
-    }
-  }
-  return moved;
+    return moved;
 }
 
 void BM_BspBuild(benchmark::State& state) {
-  Level level = makeLevel((int)state.range(0));
-  for (auto _ : state) {
-    BspTree tree;
-    fillTree(tree, level);
-    tree.build(3, 1, 2);
-    benchmark::DoNotOptimize(tree.root);
-    state.counters["nodes"] = tree.nodeCount();
-    state.counters["stored"] = tree.triangleCount();
-  }
-  state.counters["triangles"] = (double)level.triangles.size();
+    Level level = makeLevel((int)state.range(0));
+    for (auto _ : state) {
+        BspTree tree;
+        fillTree(tree, level);
+        tree.build(3, 1, 2);
+        benchmark::DoNotOptimize(tree.root);
+        state.counters["nodes"] = tree.nodeCount();
+        state.counters["stored"] = tree.triangleCount();
+    }
+    state.counters["triangles"] = (double)level.triangles.size();
 }
 BENCHMARK(BM_BspBuild)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void BM_BspIntersect(benchmark::State& state) {
-  Level level = makeLevel((int)state.range(0));
-  BspTree tree;
-  fillTree(tree, level);
-  tree.build(3, 1, 2);
-  Queries q = makeQueries(level, 1024);
-  size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    vec3 hit;
-    hits += tree.intersect(q.from[i], q.to[i], &hit, true, nullptr);
-    i = (i + 1) & 1023;
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["hitRate"] = (double)hits / (double)state.iterations();
+    Level level = makeLevel((int)state.range(0));
+    BspTree tree;
+    fillTree(tree, level);
+    tree.build(3, 1, 2);
+    Queries q = makeQueries(level, 1024);
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += tree.intersect(q.from[i], q.to[i], &hit, true, nullptr);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
 }
 BENCHMARK(BM_BspIntersect)->Arg(1000)->Arg(4000)->Arg(16000);
 
 void BM_BruteIntersect(benchmark::State& state) {
-  Level level = makeLevel((int)state.range(0));
-  Queries q = makeQueries(level, 1024);
-  size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    vec3 hit;
-    hits += bruteIntersect(level.triangles, q.from[i], q.to[i], &hit);
-    i = (i + 1) & 1023;
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["hitRate"] = (double)hits / (double)state.iterations();
+    Level level = makeLevel((int)state.range(0));
+    Queries q = makeQueries(level, 1024);
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += bruteIntersect(level.triangles, q.from[i], q.to[i], &hit);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
 }
 BENCHMARK(BM_BruteIntersect)->Arg(1000)->Arg(4000)->Arg(16000);
 
 void BM_BspPushSphere(benchmark::State& state) {
-  Level level = makeLevel((int)state.range(0));
-  BspTree tree;
-  fillTree(tree, level);
-  tree.build(3, 1, 2);
-  Queries q = makeQueries(level, 1024);
-  size_t i = 0, moved = 0;
-  for (auto _ : state) {
-    vec3 p = q.spheres[i];
-    moved += tree.pushSphere(p, 48);
-    benchmark::DoNotOptimize(p);
-    i = (i + 1) & 1023;
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["pushRate"] = (double)moved / (double)state.iterations();
+    Level level = makeLevel((int)state.range(0));
+    BspTree tree;
+    fillTree(tree, level);
+    tree.build(3, 1, 2);
+    Queries q = makeQueries(level, 1024);
+    size_t i = 0, moved = 0;
+    for (auto _ : state) {
+        vec3 p = q.spheres[i];
+        moved += tree.pushSphere(p, 48);
+        benchmark::DoNotOptimize(p);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["pushRate"] = (double)moved / (double)state.iterations();
 }
 BENCHMARK(BM_BspPushSphere)->Arg(1000)->Arg(4000)->Arg(16000);
 
 void BM_BrutePushSphere(benchmark::State& state) {
-  Level level = makeLevel((int)state.range(0));
-  Queries q = makeQueries(level, 1024);
-  size_t i = 0, moved = 0;
-  for (auto _ : state) {
-    vec3 p = q.spheres[i];
-    moved += brutePush(level.triangles, p, 48);
-    benchmark::DoNotOptimize(p);
-    i = (i + 1) & 1023;
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["pushRate"] = (double)moved / (double)state.iterations();
+    Level level = makeLevel((int)state.range(0));
+    Queries q = makeQueries(level, 1024);
+    size_t i = 0, moved = 0;
+    for (auto _ : state) {
+        vec3 p = q.spheres[i];
+        moved += brutePush(level.triangles, p, 48);
+        benchmark::DoNotOptimize(p);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["pushRate"] = (double)moved / (double)state.iterations();
 }
 BENCHMARK(BM_BrutePushSphere)->Arg(1000)->Arg(4000)->Arg(16000);
 
 // The whole start-up work of the scene on the CPU: layout and tree.
 void BM_LevelLayoutAndTree(benchmark::State& state) {
-  Model source;
-  int rooms = (int)state.range(0) / 12;
-  for (int r = 0; r < rooms; r++) {
-    float x = (float)(r % 8) * 40.0f, z = (float)(r / 8) * 40.0f;
-    fixture::addRoom(source, vec3{x, 0, z}, vec3{x + 30, 30, z + 30});
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    Model model;
-    Array<uint8_t> bytes;
-    encodeModel(source, bytes);
-    model.loadFromMemory(bytes.items, bytes.count);
-    bytes.release();
-    state.ResumeTiming();
-    addLightmapAttribute(model);
-    LightmapLayout layout;
-    bool fits = layoutLightmap(model, layout);
-    BspTree tree;
-    addLevelTriangles(model, layout, tree);
-    tree.build(3, 1, 2);
-    benchmark::DoNotOptimize(fits);
-  }
+    Model source;
+    int rooms = (int)state.range(0) / 12;
+    for (int r = 0; r < rooms; r++) {
+        float x = (float)(r % 8) * 40.0f, z = (float)(r / 8) * 40.0f;
+        fixture::addRoom(source, vec3{x, 0, z}, vec3{x + 30, 30, z + 30});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Model model;
+        Array<uint8_t> bytes;
+        encodeModel(source, bytes);
+        model.loadFromMemory(bytes.items, bytes.count);
+        bytes.release();
+        state.ResumeTiming();
+        addLightmapAttribute(model);
+        LightmapLayout layout;
+        bool fits = layoutLightmap(model, layout);
+        BspTree tree;
+        addLevelTriangles(model, layout, tree);
+        tree.build(3, 1, 2);
+        benchmark::DoNotOptimize(fits);
+    }
 }
 BENCHMARK(BM_LevelLayoutAndTree)->Arg(600)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

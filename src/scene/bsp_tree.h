@@ -15,80 +15,81 @@
 #include "foundation/vector_math.h"
 
 struct BspTriangle {
-  vec3 corner0, corner1, corner2;
-  BspTriangle* next;
-  void* userData;  // the caller's; returned by `intersect`, never owned
+    vec3 corner0, corner1, corner2;
+    BspTriangle* next;
+    void* userData; // the caller's; returned by `intersect`, never owned
 };
 
 struct BspNode {
-  vec3 normal;
-  float offset;           // signed distance of p is dot(normal, p) + offset
-  BspNode* front;         // owned
-  BspNode* back;          // owned
-  BspTriangle* triangles; // owned list of the triangles in this node's plane
+    vec3 normal;
+    float offset;           // signed distance of p is dot(normal, p) + offset
+    BspNode* front;         // owned
+    BspNode* back;          // owned
+    BspTriangle* triangles; // owned list of the triangles in this node's plane
 };
 
 class BspTree {
- public:
-  Array<BspTriangle*> pending;  // added, not yet built
-  BspNode* root = nullptr;
+  public:
+    Array<BspTriangle*> pending; // added, not yet built
+    BspNode* root = nullptr;
 
-  BspTree() {}
-  BspTree(const BspTree&) = delete;
-  BspTree& operator=(const BspTree&) = delete;
-  ~BspTree();
+    BspTree() {}
+    BspTree(const BspTree&) = delete;
+    BspTree& operator=(const BspTree&) = delete;
+    ~BspTree();
 
-  // Copies the corners; userData is handed back by `intersect`.
-  void addTriangle(const vec3& p0, const vec3& p1, const vec3& p2, void* userData);
+    // Copies the corners; userData is handed back by `intersect`.
+    void addTriangle(const vec3& p0, const vec3& p1, const vec3& p2, void* userData);
 
-  // Replaces any earlier tree with one over the pending triangles, which then
-  // belong to the nodes. A candidate plane costs splitCost per triangle it
-  // splits, planarCost per triangle in it (itself included) and balanceCost
-  // per triangle of imbalance between its sides; the cheapest candidate wins,
-  // the earliest on a tie. The scene builds with (3, 1, 2). False, with the
-  // tree left empty, for triangle soups whose copies would grow without bound
-  // (each triangle cutting most others) or nest over a thousand levels deep.
-  bool build(int splitCost, int balanceCost, int planarCost);
+    // Replaces any earlier tree with one over the pending triangles, which then
+    // belong to the nodes. A candidate plane costs splitCost per triangle it
+    // splits, planarCost per triangle in it (itself included) and balanceCost
+    // per triangle of imbalance between its sides; the cheapest candidate wins,
+    // the earliest on a tie. The scene builds with (3, 1, 2). False, with the
+    // tree left empty, for triangle soups whose copies would grow without bound
+    // (each triangle cutting most others) or nest over a thousand levels deep.
+    bool build(int splitCost, int balanceCost, int planarCost);
 
-  // True when the segment p0 -> p1 meets a triangle; the first one met on the
-  // way from p0 gives hitPoint and userData (either may be null). With
-  // frontOnly, only crossings from a triangle's front to its back count.
-  // Outputs are untouched on a miss.
-  bool intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly,
-                 void** userData) const;
+    // True when the segment p0 -> p1 meets a triangle; the first one met on the
+    // way from p0 gives hitPoint and userData (either may be null). With
+    // frontOnly, only crossings from a triangle's front to its back count.
+    // Outputs are untouched on a miss.
+    bool intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly,
+                   void** userData) const;
 
-  // Moves position to radius in front of every triangle that lies closer than
-  // radius and whose outline its projection falls into; true when it moved.
-  bool pushSphere(vec3& position, float radius) const;
+    // Moves position to radius in front of every triangle that lies closer than
+    // radius and whose outline its projection falls into; true when it moved.
+    bool pushSphere(vec3& position, float radius) const;
 
-  unsigned nodeCount() const { return queryNodes.count; }
-  unsigned triangleCount() const { return queryTriangles.count; }
+    unsigned nodeCount() const { return queryNodes.count; }
+    unsigned triangleCount() const { return queryTriangles.count; }
 
- private:
-  struct QueryNode {
-    vec3 normal;
-    float offset;
-    int32_t front, back;  // indices into queryNodes, -1 for none
-    uint32_t firstTriangle, triangleCount;
-  };
-  // Corner test for a point P: for each edge k, dot(edge[k], P) - edgeOffset[k]
-  // must not be negative (a NaN does not reject).
-  struct QueryTriangle {
-    vec3 edge[3];
-    float edgeOffset[3];
-    void* userData;
-  };
-  Array<QueryNode> queryNodes;
-  Array<QueryTriangle> queryTriangles;
+  private:
+    struct QueryNode {
+        vec3 normal;
+        float offset;
+        int32_t front, back; // indices into queryNodes, -1 for none
+        uint32_t firstTriangle, triangleCount;
+    };
+    // Corner test for a point P: for each edge k, dot(edge[k], P) - edgeOffset[k]
+    // must not be negative (a NaN does not reject).
+    struct QueryTriangle {
+        vec3 edge[3];
+        float edgeOffset[3];
+        void* userData;
+    };
+    Array<QueryNode> queryNodes;
+    Array<QueryTriangle> queryTriangles;
 
-  void clear();
-  int32_t flatten(const BspNode* node);
-  struct SegmentHit {
-    float t;  // along p0 -> p1
-    vec3 point;
-    void* userData;
-  };
-  void segment(int32_t node, const vec3& p0, const vec3& p1, SegmentHit& best, bool frontOnly) const;
-  bool push(int32_t node, vec3& position, float radius) const;
-  bool containsPoint(const QueryNode& node, const vec3& p, void** userData) const;
+    void clear();
+    int32_t flatten(const BspNode* node);
+    struct SegmentHit {
+        float t; // along p0 -> p1
+        vec3 point;
+        void* userData;
+    };
+    void segment(int32_t node, const vec3& p0, const vec3& p1, SegmentHit& best,
+                 bool frontOnly) const;
+    bool push(int32_t node, vec3& position, float radius) const;
+    bool containsPoint(const QueryNode& node, const vec3& p, void** userData) const;
 };

@@ -8,20 +8,20 @@
 #include "scene/model.h"
 
 struct GLBatch : Batch {
-  uint32_t vertexBuffer = 0;  // 0: not uploaded
-  uint32_t indexBuffer = 0;   // 0: none
+    uint32_t vertexBuffer = 0; // 0: not uploaded
+    uint32_t indexBuffer = 0;  // 0: none
 
-  // Copies the vertices (and indices) into static buffer objects when the
-  // context has GL_ARB_vertex_buffer_object; otherwise drawing keeps using the
-  // memory copies, which stay allocated in every case. Always true.
-  bool upload();
-  // Draws with the current render state. Leaves the client-active texture unit
-  // at the last texture coordinate set it touched; changes nothing else.
-  void draw() const;
+    // Copies the vertices (and indices) into static buffer objects when the
+    // context has GL_ARB_vertex_buffer_object; otherwise drawing keeps using the
+    // memory copies, which stay allocated in every case. Always true.
+    bool upload();
+    // Draws with the current render state. Leaves the client-active texture unit
+    // at the last texture coordinate set it touched; changes nothing else.
+    void draw() const;
 };
 
 struct GLModel : Model {
-  Batch* createBatch() override;
-  // Uploads every batch; the AND of their results.
-  bool uploadAll();
+    Batch* createBatch() override;
+    // Uploads every batch; the AND of their results.
+    bool uploadAll();
 };

@@ -20,37 +20,37 @@ class BspTree;
 // origin + s * edgeU + t * edgeV (s, t in 0..1) has the lightmap coordinates
 // lightmapOrigin + (scale[0] * s, scale[3] * t).
 struct LightmapFrame {
-  vec3 origin;          // Q0
-  vec3 edgeU;           // Q1 - Q0
-  vec3 edgeV;           // Q3 - Q0
-  vec2 lightmapOrigin;  // (uMin, vMin)
-  float scale[4];       // 2 x 2, row by row: (uMax - uMin, 0, 0, vMax - vMin)
+    vec3 origin;         // Q0
+    vec3 edgeU;          // Q1 - Q0
+    vec3 edgeV;          // Q3 - Q0
+    vec2 lightmapOrigin; // (uMin, vMin)
+    float scale[4];      // 2 x 2, row by row: (uMax - uMin, 0, 0, vMax - vMin)
 };
 static_assert(sizeof(LightmapFrame) == 15 * sizeof(float), "a frame record is 15 floats");
 
 // A quad's rectangle in the atlas, in texels.
 struct LightmapRect {
-  unsigned x, y, width, height;
+    unsigned x, y, width, height;
 };
 
 struct LightmapLayout {
-  unsigned width = 1, height = 1;  // atlas size, powers of two
-  Array<LightmapFrame> frames;     // one per quad, in the model's quad order
-  Array<LightmapRect> rects;       // the same order
-  LightmapLayout() {}
-  LightmapLayout(const LightmapLayout&) = delete;
-  LightmapLayout& operator=(const LightmapLayout&) = delete;
-  ~LightmapLayout() {
-    frames.release();
-    rects.release();
-  }
+    unsigned width = 1, height = 1; // atlas size, powers of two
+    Array<LightmapFrame> frames;    // one per quad, in the model's quad order
+    Array<LightmapRect> rects;      // the same order
+    LightmapLayout() {}
+    LightmapLayout(const LightmapLayout&) = delete;
+    LightmapLayout& operator=(const LightmapLayout&) = delete;
+    ~LightmapLayout() {
+        frames.release();
+        rects.release();
+    }
 };
 
-const unsigned LIGHTMAP_AREA = 256;              // the atlas must fit in 256 x 256
-const float LIGHTMAP_TEXELS_PER_UNIT = 0.0555555559694767f;  // the float nearest 1/18
-const unsigned LIGHTMAP_UNIT = 1;                // texture coordinate set of the lightmap
-const unsigned LIGHTMAP_OFFSET = 20;             // byte offset of its coordinates
-const unsigned LEVEL_VERTEX_SIZE = 20;           // vertex size of a level file
+const unsigned LIGHTMAP_AREA = 256;                         // the atlas must fit in 256 x 256
+const float LIGHTMAP_TEXELS_PER_UNIT = 0.0555555559694767f; // the float nearest 1/18
+const unsigned LIGHTMAP_UNIT = 1;      // texture coordinate set of the lightmap
+const unsigned LIGHTMAP_OFFSET = 20;   // byte offset of its coordinates
+const unsigned LEVEL_VERTEX_SIZE = 20; // vertex size of a level file
 const unsigned LEVEL_MAX_BATCHES = 3;
 
 // The side of a quad's rectangle for an edge of that length: the texel count

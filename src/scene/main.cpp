@@ -6,8 +6,8 @@
 #include "scene/scene_app.h"
 
 int main() {
-  // The one application object, made before the entry point runs; a failed
-  // allocation leaves appInstance null, which runApplication reports.
-  appInstance = new (std::nothrow) SceneApp;
-  return runApplication();
+    // The one application object, made before the entry point runs; a failed
+    // allocation leaves appInstance null, which runApplication reports.
+    appInstance = new (std::nothrow) SceneApp;
+    return runApplication();
 }

@@ -14,30 +14,30 @@
 #include "foundation/array.h"
 
 enum VertexAttributeType : uint32_t {
-  ATTRIBUTE_POSITION = 0,
-  ATTRIBUTE_NORMAL = 1,
-  ATTRIBUTE_TEXCOORD = 2,
-  ATTRIBUTE_COLOR = 3,
+    ATTRIBUTE_POSITION = 0,
+    ATTRIBUTE_NORMAL = 1,
+    ATTRIBUTE_TEXCOORD = 2,
+    ATTRIBUTE_COLOR = 3,
 };
 
 enum ComponentType : uint32_t {
-  COMPONENT_FLOAT = 0,
-  COMPONENT_UNSIGNED_BYTE = 1,
+    COMPONENT_FLOAT = 0,
+    COMPONENT_UNSIGNED_BYTE = 1,
 };
 
 enum PrimitiveType : uint32_t {
-  PRIMITIVE_TRIANGLES = 0,
-  PRIMITIVE_QUADS = 1,
-  PRIMITIVE_TRIANGLE_STRIP = 2,
+    PRIMITIVE_TRIANGLES = 0,
+    PRIMITIVE_QUADS = 1,
+    PRIMITIVE_TRIANGLE_STRIP = 2,
 };
 
 // Same layout in memory and in the file: five little-endian uint32, 20 bytes.
 struct VertexAttribute {
-  uint32_t type;
-  uint32_t componentType;
-  uint32_t componentCount;
-  uint32_t offset;
-  uint32_t textureUnit;
+    uint32_t type;
+    uint32_t componentType;
+    uint32_t componentCount;
+    uint32_t offset;
+    uint32_t textureUnit;
 };
 static_assert(sizeof(VertexAttribute) == 20, "VertexAttribute is a 20-byte file record");
 
@@ -45,49 +45,49 @@ static_assert(sizeof(VertexAttribute) == 20, "VertexAttribute is a 20-byte file 
 uint32_t componentSize(uint32_t componentType);
 
 struct Batch {
-  uint8_t* vertices = nullptr;
-  uint8_t* indices = nullptr;
-  uint32_t vertexCount = 0;
-  uint32_t indexCount = 0;
-  uint32_t vertexSize = 0;
-  uint32_t indexSize = 0;
-  Array<VertexAttribute> attributes;
-  uint32_t primitiveType = 0;
+    uint8_t* vertices = nullptr;
+    uint8_t* indices = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint32_t vertexSize = 0;
+    uint32_t indexSize = 0;
+    Array<VertexAttribute> attributes;
+    uint32_t primitiveType = 0;
 
-  Batch() {}
-  Batch(const Batch&) = delete;
-  Batch& operator=(const Batch&) = delete;
-  virtual ~Batch();
+    Batch() {}
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    virtual ~Batch();
 
-  // Appends an attribute at the end of every vertex, the new bytes zero. Refused
-  // (false, nothing changed) when the batch already has one of the same type on
-  // the same texture unit.
-  bool addAttribute(uint32_t type, uint32_t componentType, uint32_t componentCount,
-                    uint32_t textureUnit);
+    // Appends an attribute at the end of every vertex, the new bytes zero. Refused
+    // (false, nothing changed) when the batch already has one of the same type on
+    // the same texture unit.
+    bool addAttribute(uint32_t type, uint32_t componentType, uint32_t componentCount,
+                      uint32_t textureUnit);
 
-  // Parses one batch record at data[*pos]; on success advances *pos and fills
-  // this (empty) batch. On failure the batch is left empty and *pos unchanged.
-  bool read(const uint8_t* data, size_t size, size_t* pos);
+    // Parses one batch record at data[*pos]; on success advances *pos and fills
+    // this (empty) batch. On failure the batch is left empty and *pos unchanged.
+    bool read(const uint8_t* data, size_t size, size_t* pos);
 
-  // Index of the first attribute of that type and texture unit, or -1.
-  int findAttribute(uint32_t type, uint32_t textureUnit) const;
+    // Index of the first attribute of that type and texture unit, or -1.
+    int findAttribute(uint32_t type, uint32_t textureUnit) const;
 };
 
 struct Model {
-  Array<Batch*> batches;
+    Array<Batch*> batches;
 
-  Model() {}
-  Model(const Model&) = delete;
-  Model& operator=(const Model&) = delete;
-  virtual ~Model();
-  virtual Batch* createBatch();
+    Model() {}
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+    virtual ~Model();
+    virtual Batch* createBatch();
 
-  // Appends the batches of a ".vorn" file. False, with the model unchanged, when
-  // the file cannot be opened or is damaged; *reason (when given) then says
-  // which, in a short static text ("cannot be opened" for a missing file).
-  bool load(const char* path, const char** reason = nullptr);
-  // The same for a file already in memory.
-  bool loadFromMemory(const uint8_t* data, size_t size, const char** reason = nullptr);
+    // Appends the batches of a ".vorn" file. False, with the model unchanged, when
+    // the file cannot be opened or is damaged; *reason (when given) then says
+    // which, in a short static text ("cannot be opened" for a missing file).
+    bool load(const char* path, const char** reason = nullptr);
+    // The same for a file already in memory.
+    bool loadFromMemory(const uint8_t* data, size_t size, const char** reason = nullptr);
 };
 
 // The reason `Model::load` gives for a file that does not exist or cannot be

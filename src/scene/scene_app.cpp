@@ -12,152 +12,162 @@
 
 namespace {
 
-const float APERTURE_SPEED = 0.3f;  // per second
+const float APERTURE_SPEED = 0.3f; // per second
 const float APERTURE_MAX = 0.3f;
 const float FOCUS_PROBE_LENGTH = 32768.0f;
-const float FOCUS_SMOOTHING = 0.01f;  // share of the old distance left after one second
-const float FIELD_OF_VIEW = 1.5f;     // horizontal
+const float FOCUS_SMOOTHING = 0.01f; // share of the old distance left after one second
+const float FIELD_OF_VIEW = 1.5f;    // horizontal
 const float NEAR_PLANE = 0.1f;
 const float FAR_PLANE = 6000.0f;
 const float VIEW_ANGLE_STEP = 0.7853982f;
 const float COLLISION_RADIUS = 48.0f;
-const int MAX_COLLISION_STEPS = 256;  // a move of up to 6144 units in one frame
+const int MAX_COLLISION_STEPS = 256; // a move of up to 6144 units in one frame
 const int RENDER_TARGET_SIZE = 512;
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
     "../Textures/floor_wood_4.dds", "../Textures/floor_wood_3.dds", "../Textures/floor6.dds"};
 const char* const COMBINE_SAMPLERS[SceneApp::VIEW_COUNT] = {"Tex0", "Tex1", "Tex2", "Tex3",
-                                                           "Tex4", "Tex5", "Tex6", "Tex7"};
+                                                            "Tex4", "Tex5", "Tex6", "Tex7"};
 
-void refuse(const char* text) { platform::errorBox(text, "Error"); }
+void refuse(const char* text) {
+    platform::errorBox(text, "Error");
+}
 
 // The combine pass reads each view texel for texel, where anisotropic
 // filtering has nothing to add; Mesa's filter still blends neighbouring texels
 // there, which softens the plane in focus. Targets get plain bilinear reads.
 void plainFiltering(RenderDevice& device, TextureHandle target) {
-  TextureRecord* record = device.textureRecord(target);
-  if (!record || !GL_EXT_texture_filter_anisotropic) return;
-  glBindTexture(GL_TEXTURE_2D, record->glTexture);
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-  // Put back what the device believes is bound on its active unit.
-  TextureRecord* bound = device.textureRecord(device.currentTexture[device.activeUnit]);
-  glBindTexture(GL_TEXTURE_2D, bound && bound->type == 0 ? bound->glTexture : 0);
+    TextureRecord* record = device.textureRecord(target);
+    if (!record || !GL_EXT_texture_filter_anisotropic) return;
+    glBindTexture(GL_TEXTURE_2D, record->glTexture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    // Put back what the device believes is bound on its active unit.
+    TextureRecord* bound = device.textureRecord(device.currentTexture[device.activeUnit]);
+    glBindTexture(GL_TEXTURE_2D, bound && bound->type == 0 ? bound->glTexture : 0);
 }
 
-}  // namespace
+} // namespace
 
 SceneApp::SceneApp()
-    : focusPoint{0, 0, 0},
-      focalDistance(200),
-      aperture(0.15f),
-      combineShader(-1),
-      model(nullptr),
-      lightmapTexture(-1),
-      flareTexture(-1) {
-  flarePositions[0] = vec3{800, 0, 750};
-  flarePositions[1] = vec3{-400, 0, 160};
-  flareSizes[0] = flareSizes[1] = 50;
-  for (int i = 0; i < VIEW_COUNT; i++) lightingShaders[i] = renderTargets[i] = -1;
-  for (int i = 0; i < BASE_TEXTURE_COUNT; i++) baseTextures[i] = -1;
+    : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
+      lightmapTexture(-1), flareTexture(-1) {
+    flarePositions[0] = vec3{800, 0, 750};
+    flarePositions[1] = vec3{-400, 0, 160};
+    flareSizes[0] = flareSizes[1] = 50;
+    for (int i = 0; i < VIEW_COUNT; i++)
+        lightingShaders[i] = renderTargets[i] = -1;
+    for (int i = 0; i < BASE_TEXTURE_COUNT; i++)
+        baseTextures[i] = -1;
 }
 
-SceneApp::~SceneApp() { delete model; }
+SceneApp::~SceneApp() {
+    delete model;
+}
 
 // ---- Start-up ----------------------------------------------------------------
 
 bool SceneApp::init() {
-  GLModel* level = new GLModel;
-  const char* reason = nullptr;
-  // A missing file leaves the scene without geometry, as the program always
-  // allowed; a damaged one is refused rather than shown as an empty void.
-  if (!level->load(SCENE_MODEL_FILE, &reason) && reason != MODEL_CANNOT_OPEN) {
-    char text[300];
-    snprintf(text, sizeof text, "The level \"%s\" is damaged: %s", SCENE_MODEL_FILE, reason);
-    refuse(text);
-    delete level;
-    return false;
-  }
-  return initWithModel(level);
+    GLModel* level = new GLModel;
+    const char* reason = nullptr;
+    // A missing file leaves the scene without geometry, as the program always
+    // allowed; a damaged one is refused rather than shown as an empty void.
+    if (!level->load(SCENE_MODEL_FILE, &reason) && reason != MODEL_CANNOT_OPEN) {
+        char text[300];
+        snprintf(text, sizeof text, "The level \"%s\" is damaged: %s", SCENE_MODEL_FILE, reason);
+        refuse(text);
+        delete level;
+        return false;
+    }
+    return initWithModel(level);
 }
 
 bool SceneApp::initWithModel(GLModel* level) {
-  delete model;
-  model = level;
-  char reason[200];
-  if (!checkLevelModel(*model, reason, sizeof reason)) {
-    char text[320];
-    snprintf(text, sizeof text, "The level \"%s\" cannot be used: %s", SCENE_MODEL_FILE, reason);
-    refuse(text);
-    return false;
-  }
-  addLightmapAttribute(*model);
-  if (!layoutLightmap(*model, lightmapLayout)) {
-    refuse("Lightmap too small");
-    return false;
-  }
-  addLevelTriangles(*model, lightmapLayout, bsp);
-  if (!bsp.build(3, 1, 2)) {
-    refuse("The level's walls cut each other too often to build its collision tree");
-    return false;
-  }
-  flarePositions[0] = vec3{800, 0, 750};
-  flarePositions[1] = vec3{-400, 0, 160};
-  flareSizes[0] = flareSizes[1] = 50;
-  focalDistance = 200;
-  aperture = 0.15f;
-  return true;
+    delete model;
+    model = level;
+    char reason[200];
+    if (!checkLevelModel(*model, reason, sizeof reason)) {
+        char text[320];
+        snprintf(text, sizeof text, "The level \"%s\" cannot be used: %s", SCENE_MODEL_FILE,
+                 reason);
+        refuse(text);
+        return false;
+    }
+    addLightmapAttribute(*model);
+    if (!layoutLightmap(*model, lightmapLayout)) {
+        refuse("Lightmap too small");
+        return false;
+    }
+    addLevelTriangles(*model, lightmapLayout, bsp);
+    if (!bsp.build(3, 1, 2)) {
+        refuse("The level's walls cut each other too often to build its collision tree");
+        return false;
+    }
+    flarePositions[0] = vec3{800, 0, 750};
+    flarePositions[1] = vec3{-400, 0, 160};
+    flareSizes[0] = flareSizes[1] = 50;
+    focalDistance = 200;
+    aperture = 0.15f;
+    return true;
 }
 
 bool SceneApp::exit() {
-  delete model;
-  model = nullptr;
-  return true;
+    delete model;
+    model = nullptr;
+    return true;
 }
 
 bool SceneApp::load() {
-  if (!(GL_ARB_shader_objects && GL_ARB_vertex_shader && GL_ARB_fragment_shader &&
-        GL_ARB_shading_language_100)) {
-    addError(
-        "No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
-        "GL_ARB_shading_language_100)\n");
-    return false;
-  }
-  RenderDevice& device = *renderDevice;
-  for (int i = 0; i < VIEW_COUNT; i++) {
-    renderTargets[i] = device.newRenderTarget(RENDER_TARGET_SIZE, RENDER_TARGET_SIZE, RGBA8, false, false);
-    if (renderTargets[i] < 0) return false;
-    plainFiltering(device, renderTargets[i]);
-    lightingShaders[i] = device.loadShader("lighting.shd", nullptr);
-    if (lightingShaders[i] < 0) return false;
-  }
-  combineShader = device.loadShader("combine.shd", nullptr);
-  if (combineShader < 0) return false;
-  loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
-  flareTexture = device.loadTexture("../Textures/Particle.tga", TEXFLAG_CLAMP_S | TEXFLAG_CLAMP_T | 0x400);
-  if (flareTexture < 0) return false;
-  for (int i = 0; i < BASE_TEXTURE_COUNT; i++) {
-    baseTextures[i] = device.loadTexture(BASE_TEXTURE_FILES[i], 0);
-    if (baseTextures[i] < 0) return false;
-  }
-  lightmapTexture = device.loadTexture(SCENE_LIGHTMAP_FILE, TEXFLAG_NO_MIPMAPS);
-  if (lightmapTexture < 0) return false;
-  // A lightmap baked for another layout still loads, but its light falls in
-  // the wrong places; say so where a developer will see it.
-  const TextureRecord* lightmap = device.textureRecord(lightmapTexture);
-  if (lightmap && (lightmap->width != (int)lightmapLayout.width || lightmap->height != (int)lightmapLayout.height))
-    fprintf(stderr, "%s is %dx%d but the level's lightmap atlas is %ux%u: bake it again for this level\n",
-            SCENE_LIGHTMAP_FILE, lightmap->width, lightmap->height, lightmapLayout.width, lightmapLayout.height);
-  if (model) model->uploadAll();
-  return true;
+    if (!(GL_ARB_shader_objects && GL_ARB_vertex_shader && GL_ARB_fragment_shader &&
+          GL_ARB_shading_language_100)) {
+        addError(
+            "No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+            "GL_ARB_shading_language_100)\n");
+        return false;
+    }
+    RenderDevice& device = *renderDevice;
+    for (int i = 0; i < VIEW_COUNT; i++) {
+        renderTargets[i] =
+            device.newRenderTarget(RENDER_TARGET_SIZE, RENDER_TARGET_SIZE, RGBA8, false, false);
+        if (renderTargets[i] < 0) return false;
+        plainFiltering(device, renderTargets[i]);
+        lightingShaders[i] = device.loadShader("lighting.shd", nullptr);
+        if (lightingShaders[i] < 0) return false;
+    }
+    combineShader = device.loadShader("combine.shd", nullptr);
+    if (combineShader < 0) return false;
+    loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
+    flareTexture =
+        device.loadTexture("../Textures/Particle.tga", TEXFLAG_CLAMP_S | TEXFLAG_CLAMP_T | 0x400);
+    if (flareTexture < 0) return false;
+    for (int i = 0; i < BASE_TEXTURE_COUNT; i++) {
+        baseTextures[i] = device.loadTexture(BASE_TEXTURE_FILES[i], 0);
+        if (baseTextures[i] < 0) return false;
+    }
+    lightmapTexture = device.loadTexture(SCENE_LIGHTMAP_FILE, TEXFLAG_NO_MIPMAPS);
+    if (lightmapTexture < 0) return false;
+    // A lightmap baked for another layout still loads, but its light falls in
+    // the wrong places; say so where a developer will see it.
+    const TextureRecord* lightmap = device.textureRecord(lightmapTexture);
+    if (lightmap && (lightmap->width != (int)lightmapLayout.width ||
+                     lightmap->height != (int)lightmapLayout.height))
+        fprintf(
+            stderr,
+            "%s is %dx%d but the level's lightmap atlas is %ux%u: bake it again for this level\n",
+            SCENE_LIGHTMAP_FILE, lightmap->width, lightmap->height, lightmapLayout.width,
+            lightmapLayout.height);
+    if (model) model->uploadAll();
+    return true;
 }
 
-bool SceneApp::unload() { return true; }
+bool SceneApp::unload() {
+    return true;
+}
 
 // ---- Camera ------------------------------------------------------------------
 
 void SceneApp::resetCamera() {
-  position = vec3{-390, -120, 390};
-  angles = vec3{0, -1.9f, 0};
+    position = vec3{-390, -120, 390};
+    angles = vec3{0, -1.9f, 0};
 }
 
 // The walls push the camera out only where it ends up, so a step longer than
@@ -165,133 +175,135 @@ void SceneApp::resetCamera() {
 // wall in one go. The way there is walked in steps of half the radius, each
 // pushed out of the walls; at ordinary frame rates that is a single step.
 void SceneApp::moveCamera(const vec3& proposed) {
-  const vec3 way = proposed - position;
-  const float stepLength = COLLISION_RADIUS * 0.5f;
-  const float steps = ceilf(length(way) / stepLength);
-  vec3 moved = proposed;
-  if (steps > 1) {
-    // Each step goes on from where the last push left the camera, so that it
-    // slides along a wall instead of stopping dead.
-    const int count = steps < MAX_COLLISION_STEPS ? (int)steps : MAX_COLLISION_STEPS;
-    const vec3 step = way * (1.0f / (float)count);
-    bool pushed = false;
-    moved = position;
-    for (int i = 1; i < count; i++) {
-      moved += step;
-      pushed = bsp.pushSphere(moved, COLLISION_RADIUS) || pushed;
+    const vec3 way = proposed - position;
+    const float stepLength = COLLISION_RADIUS * 0.5f;
+    const float steps = ceilf(length(way) / stepLength);
+    vec3 moved = proposed;
+    if (steps > 1) {
+        // Each step goes on from where the last push left the camera, so that it
+        // slides along a wall instead of stopping dead.
+        const int count = steps < MAX_COLLISION_STEPS ? (int)steps : MAX_COLLISION_STEPS;
+        const vec3 step = way * (1.0f / (float)count);
+        bool pushed = false;
+        moved = position;
+        for (int i = 1; i < count; i++) {
+            moved += step;
+            pushed = bsp.pushSphere(moved, COLLISION_RADIUS) || pushed;
+        }
+        // Nothing in the way: the very position asked for, without the rounding
+        // of the steps.
+        moved = pushed ? moved + step : proposed;
     }
-    // Nothing in the way: the very position asked for, without the rounding
-    // of the steps.
-    moved = pushed ? moved + step : proposed;
-  }
-  bsp.pushSphere(moved, COLLISION_RADIUS);
-  position = moved;
+    bsp.pushSphere(moved, COLLISION_RADIUS);
+    position = moved;
 }
 
 vec3 SceneApp::viewDirection() const {
-  const float pitch = angles.x, yaw = angles.y;
-  return vec3{-sinf(yaw) * cosf(pitch), -sinf(pitch), cosf(pitch) * cosf(yaw)};
+    const float pitch = angles.x, yaw = angles.y;
+    return vec3{-sinf(yaw) * cosf(pitch), -sinf(pitch), cosf(pitch) * cosf(yaw)};
 }
 
 // ---- Frame -------------------------------------------------------------------
 
 void SceneApp::updateFocus() {
-  if (keyState[platform::VK_ADD]) {
-    aperture += frameTime * APERTURE_SPEED;
-    if (aperture > APERTURE_MAX) aperture = APERTURE_MAX;
-  }
-  if (keyState[platform::VK_SUBTRACT]) {
-    aperture -= frameTime * APERTURE_SPEED;
-    if (aperture < 0) aperture = 0;
-  }
-  const vec3 dir = viewDirection();
-  vec3 hit;
-  if (bsp.intersect(position, position + FOCUS_PROBE_LENGTH * dir, &hit, true, nullptr)) {
-    const float d = length(position - hit);
-    const float keep = (float)pow((double)FOCUS_SMOOTHING, (double)frameTime);
-    focalDistance = lerp(d, focalDistance, keep);
-  }
-  focusPoint = position + focalDistance * dir;
+    if (keyState[platform::VK_ADD]) {
+        aperture += frameTime * APERTURE_SPEED;
+        if (aperture > APERTURE_MAX) aperture = APERTURE_MAX;
+    }
+    if (keyState[platform::VK_SUBTRACT]) {
+        aperture -= frameTime * APERTURE_SPEED;
+        if (aperture < 0) aperture = 0;
+    }
+    const vec3 dir = viewDirection();
+    vec3 hit;
+    if (bsp.intersect(position, position + FOCUS_PROBE_LENGTH * dir, &hit, true, nullptr)) {
+        const float d = length(position - hit);
+        const float keep = (float)pow((double)FOCUS_SMOOTHING, (double)frameTime);
+        focalDistance = lerp(d, focalDistance, keep);
+    }
+    focusPoint = position + focalDistance * dir;
 }
 
 bool SceneApp::drawFrame() {
-  updateFocus();
-  for (int i = 0; i < VIEW_COUNT; i++) renderView(i);
+    updateFocus();
+    for (int i = 0; i < VIEW_COUNT; i++)
+        renderView(i);
 
-  RenderDevice& device = *renderDevice;
-  device.changeToMainTarget();
-  device.setShader(combineShader);
-  for (int i = 0; i < VIEW_COUNT; i++) device.setTexture(COMBINE_SAMPLERS[i], renderTargets[i]);
-  device.setDepthFunc(RenderDevice::OFF);
-  device.apply();
-  glBegin(GL_QUADS);
-  glVertex2f(-1, 1);
-  glVertex2f(1, 1);
-  glVertex2f(1, -1);
-  glVertex2f(-1, -1);
-  glEnd();
-  return true;
+    RenderDevice& device = *renderDevice;
+    device.changeToMainTarget();
+    device.setShader(combineShader);
+    for (int i = 0; i < VIEW_COUNT; i++)
+        device.setTexture(COMBINE_SAMPLERS[i], renderTargets[i]);
+    device.setDepthFunc(RenderDevice::OFF);
+    device.apply();
+    glBegin(GL_QUADS);
+    glVertex2f(-1, 1);
+    glVertex2f(1, 1);
+    glVertex2f(1, -1);
+    glVertex2f(-1, -1);
+    glEnd();
+    return true;
 }
 
 void SceneApp::renderView(int index) {
-  RenderDevice& device = *renderDevice;
-  device.changeRenderTarget(renderTargets[index], -1, 0);
-  glEnable(GL_CULL_FACE);
+    RenderDevice& device = *renderDevice;
+    device.changeRenderTarget(renderTargets[index], -1, 0);
+    glEnable(GL_CULL_FACE);
 
-  glMatrixMode(GL_PROJECTION);
-  // The ratio of the window, not of the square target: the combined image is
-  // stretched back over the window.
-  const float ratio = clientWidth > 0 ? (float)clientHeight / (float)clientWidth : 1.0f;
-  projectionMatrix = perspectiveMatrix(FIELD_OF_VIEW, ratio, NEAR_PLANE, FAR_PLANE);
-  mat4 loaded = transpose(projectionMatrix);
-  glLoadMatrixf(loaded.m);
-  glClear(GL_DEPTH_BUFFER_BIT);  // the closed level covers every pixel: no colour clear
+    glMatrixMode(GL_PROJECTION);
+    // The ratio of the window, not of the square target: the combined image is
+    // stretched back over the window.
+    const float ratio = clientWidth > 0 ? (float)clientHeight / (float)clientWidth : 1.0f;
+    projectionMatrix = perspectiveMatrix(FIELD_OF_VIEW, ratio, NEAR_PLANE, FAR_PLANE);
+    mat4 loaded = transpose(projectionMatrix);
+    glLoadMatrixf(loaded.m);
+    glClear(GL_DEPTH_BUFFER_BIT); // the closed level covers every pixel: no colour clear
 
-  const float angle = (float)index * VIEW_ANGLE_STEP;
-  // A focus closer than a unit would spread the views by more than the
-  // aperture's own angle; it can only come from a probe that grazes a wall.
-  const float s = aperture / sqrtf(focalDistance > 1 ? focalDistance : 1);
-  const float jx = cosf(angle) * s, jy = sinf(angle) * s;
-  viewMatrix = translate(vec3{0, 0, focalDistance}) * rotateXY(jx - angles.x, jy - angles.y) *
-               translate(-focusPoint);
-  glMatrixMode(GL_MODELVIEW);
-  loaded = transpose(viewMatrix);
-  glLoadMatrixf(loaded.m);
+    const float angle = (float)index * VIEW_ANGLE_STEP;
+    // A focus closer than a unit would spread the views by more than the
+    // aperture's own angle; it can only come from a probe that grazes a wall.
+    const float s = aperture / sqrtf(focalDistance > 1 ? focalDistance : 1);
+    const float jx = cosf(angle) * s, jy = sinf(angle) * s;
+    viewMatrix = translate(vec3{0, 0, focalDistance}) * rotateXY(jx - angles.x, jy - angles.y) *
+                 translate(-focusPoint);
+    glMatrixMode(GL_MODELVIEW);
+    loaded = transpose(viewMatrix);
+    glLoadMatrixf(loaded.m);
 
-  if (model) {
-    const unsigned most = BASE_TEXTURE_COUNT;
-    const unsigned batches = model->batches.count < most ? model->batches.count : most;
-    for (unsigned k = 0; k < batches; k++) {
-      device.setShader(lightingShaders[index]);
-      device.setTexture("Base", baseTextures[k]);
-      device.setTexture("LightMap", lightmapTexture);
-      device.apply();
-      static_cast<const GLBatch*>(model->batches.items[k])->draw();
+    if (model) {
+        const unsigned most = BASE_TEXTURE_COUNT;
+        const unsigned batches = model->batches.count < most ? model->batches.count : most;
+        for (unsigned k = 0; k < batches; k++) {
+            device.setShader(lightingShaders[index]);
+            device.setTexture("Base", baseTextures[k]);
+            device.setTexture("LightMap", lightmapTexture);
+            device.apply();
+            static_cast<const GLBatch*>(model->batches.items[k])->draw();
+        }
     }
-  }
-  drawFlares();
+    drawFlares();
 }
 
 void SceneApp::drawFlares() {
-  RenderDevice& device = *renderDevice;
-  glColor3f(1, 1, 1);
-  device.setBlending(RenderDevice::ONE, RenderDevice::ONE, RenderDevice::BLEND_ADD);
-  device.setTexture(flareTexture);
-  device.setMask(RenderDevice::MASK_COLOR);
-  device.apply();
-  const vec3 right = vec3{viewMatrix.m[0], viewMatrix.m[1], viewMatrix.m[2]};
-  const vec3 up = vec3{viewMatrix.m[4], viewMatrix.m[5], viewMatrix.m[6]};
-  for (int f = 0; f < FLARE_COUNT; f++) {
-    const vec3 p = flarePositions[f];
-    const float r = flareSizes[f];
-    const vec3 corners[4] = {p + r * (up - right), p + r * (right + up), p + r * (right - up),
-                             p - r * (right + up)};
-    const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    glBegin(GL_QUADS);
-    for (int c = 0; c < 4; c++) {
-      glTexCoord2f(coords[c][0], coords[c][1]);
-      glVertex3fv(&corners[c].x);
+    RenderDevice& device = *renderDevice;
+    glColor3f(1, 1, 1);
+    device.setBlending(RenderDevice::ONE, RenderDevice::ONE, RenderDevice::BLEND_ADD);
+    device.setTexture(flareTexture);
+    device.setMask(RenderDevice::MASK_COLOR);
+    device.apply();
+    const vec3 right = vec3{viewMatrix.m[0], viewMatrix.m[1], viewMatrix.m[2]};
+    const vec3 up = vec3{viewMatrix.m[4], viewMatrix.m[5], viewMatrix.m[6]};
+    for (int f = 0; f < FLARE_COUNT; f++) {
+        const vec3 p = flarePositions[f];
+        const float r = flareSizes[f];
+        const vec3 corners[4] = {p + r * (up - right), p + r * (right + up), p + r * (right - up),
+                                 p - r * (right + up)};
+        const float coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        glBegin(GL_QUADS);
+        for (int c = 0; c < 4; c++) {
+            glTexCoord2f(coords[c][0], coords[c][1]);
+            glVertex3fv(&corners[c].x);
+        }
+        glEnd();
     }
-    glEnd();
-  }
 }

@@ -21,53 +21,53 @@
 #define SCENE_LIGHTMAP_FILE "LightMap.dds"
 
 class SceneApp : public GLApplication {
- public:
-  enum { VIEW_COUNT = 8, BASE_TEXTURE_COUNT = 3, FLARE_COUNT = 2 };
+  public:
+    enum { VIEW_COUNT = 8, BASE_TEXTURE_COUNT = 3, FLARE_COUNT = 2 };
 
-  // ---- Fields, after those of the base classes, in this order ----
-  BspTree bsp;
-  vec3 flarePositions[FLARE_COUNT];
-  float flareSizes[FLARE_COUNT];
-  vec3 focusPoint;
-  float focalDistance;
-  float aperture;
-  ShaderHandle lightingShaders[VIEW_COUNT];
-  ShaderHandle combineShader;
-  GLModel* model;
-  TextureHandle baseTextures[BASE_TEXTURE_COUNT];
-  TextureHandle lightmapTexture;
-  TextureHandle renderTargets[VIEW_COUNT];
-  TextureHandle flareTexture;
-  // The quads' lightmap frames; the tree's triangles point into it.
-  LightmapLayout lightmapLayout;
+    // ---- Fields, after those of the base classes, in this order ----
+    BspTree bsp;
+    vec3 flarePositions[FLARE_COUNT];
+    float flareSizes[FLARE_COUNT];
+    vec3 focusPoint;
+    float focalDistance;
+    float aperture;
+    ShaderHandle lightingShaders[VIEW_COUNT];
+    ShaderHandle combineShader;
+    GLModel* model;
+    TextureHandle baseTextures[BASE_TEXTURE_COUNT];
+    TextureHandle lightmapTexture;
+    TextureHandle renderTargets[VIEW_COUNT];
+    TextureHandle flareTexture;
+    // The quads' lightmap frames; the tree's triangles point into it.
+    LightmapLayout lightmapLayout;
 
-  SceneApp();
-  ~SceneApp() override;
+    SceneApp();
+    ~SceneApp() override;
 
-  // Reads the level, lays out the lightmap, builds the tree and sets the
-  // defaults. A missing level file leaves the scene empty; a damaged one, one
-  // that breaks the level rules, or a lightmap that does not fit 256 x 256
-  // shows an error box and returns false.
-  bool init() override;
-  bool exit() override;
-  // GPU resources; false at the first one that cannot be made (the reasons are
-  // in the error log).
-  bool load() override;
-  bool unload() override;
-  bool drawFrame() override;
-  void resetCamera() override;
-  void moveCamera(const vec3& proposed) override;
+    // Reads the level, lays out the lightmap, builds the tree and sets the
+    // defaults. A missing level file leaves the scene empty; a damaged one, one
+    // that breaks the level rules, or a lightmap that does not fit 256 x 256
+    // shows an error box and returns false.
+    bool init() override;
+    bool exit() override;
+    // GPU resources; false at the first one that cannot be made (the reasons are
+    // in the error log).
+    bool load() override;
+    bool unload() override;
+    bool drawFrame() override;
+    void resetCamera() override;
+    void moveCamera(const vec3& proposed) override;
 
-  void renderView(int index);
-  void drawFlares();
+    void renderView(int index);
+    void drawFlares();
 
-  // drawFrame's first steps, apart so that they can be checked alone: the
-  // aperture keys, the focus probe with its easing, the focus point.
-  void updateFocus();
-  // Viewing direction of the current angles.
-  vec3 viewDirection() const;
+    // drawFrame's first steps, apart so that they can be checked alone: the
+    // aperture keys, the focus probe with its easing, the focus point.
+    void updateFocus();
+    // Viewing direction of the current angles.
+    vec3 viewDirection() const;
 
-  // Same steps as init from a model already in memory (for tests and tools);
-  // takes ownership of it.
-  bool initWithModel(GLModel* level);
+    // Same steps as init from a model already in memory (for tests and tools);
+    // takes ownership of it.
+    bool initWithModel(GLModel* level);
 };

@@ -25,46 +25,58 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
 inline void note(void* caller) {
-  if (!counting.load(std::memory_order_relaxed)) return;
-  if ((char*)caller >= &__executable_start && (char*)caller < &etext) allocations++;
+    if (!counting.load(std::memory_order_relaxed)) return;
+    if ((char*)caller >= &__executable_start && (char*)caller < &etext) allocations++;
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 void* malloc(size_t size) {
-  note(__builtin_return_address(0));
-  return __libc_malloc(size);
+    note(__builtin_return_address(0));
+    return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-  note(__builtin_return_address(0));
-  return __libc_calloc(count, size);
+    note(__builtin_return_address(0));
+    return __libc_calloc(count, size);
 }
 void* realloc(void* block, size_t size) {
-  note(__builtin_return_address(0));
-  return __libc_realloc(block, size);
+    note(__builtin_return_address(0));
+    return __libc_realloc(block, size);
 }
-void free(void* block) { __libc_free(block); }
+void free(void* block) {
+    __libc_free(block);
+}
 }
 
 void* operator new(size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations++;
-  void* p = __libc_malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
+    if (counting.load(std::memory_order_relaxed)) allocations++;
+    void* p = __libc_malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
 }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept {
+    __libc_free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    __libc_free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    __libc_free(p);
+}
 
 namespace allocation_counter {
 void start() {
-  allocations = 0;
-  counting = true;
+    allocations = 0;
+    counting = true;
 }
 long stop() {
-  counting = false;
-  return allocations.load();
+    counting = false;
+    return allocations.load();
 }
-}  // namespace allocation_counter
+} // namespace allocation_counter

@@ -4,4 +4,4 @@
 namespace allocation_counter {
 void start();
 long stop();
-}  // namespace allocation_counter
+} // namespace allocation_counter

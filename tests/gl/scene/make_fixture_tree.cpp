@@ -5,9 +5,9 @@
 #include "scene_data.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: make_fixture_tree DIR\n");
-    return 2;
-  }
-  return scenedata::writeDataTree(argv[1]) ? 0 : 1;
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_fixture_tree DIR\n");
+        return 2;
+    }
+    return scenedata::writeDataTree(argv[1]) ? 0 : 1;
 }

@@ -18,4 +18,4 @@ std::string shaderSource(const char* name);
 // fixture hall when level is null. False, with a line on stderr, on failure.
 bool writeDataTree(const std::string& root, const Model* level = nullptr);
 
-}  // namespace scenedata
+} // namespace scenedata

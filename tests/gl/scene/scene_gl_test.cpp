@@ -27,198 +27,204 @@
 
 namespace {
 
-vec3 v(float x, float y, float z) { return vec3{x, y, z}; }
+vec3 v(float x, float y, float z) {
+    return vec3{x, y, z};
+}
 
-const int SIZE = 512;  // the window, as large as a render target: pixels map one to one
+const int SIZE = 512; // the window, as large as a render target: pixels map one to one
 
 struct Pixels {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  float luminance(int x, int y) const {
-    const unsigned char* p = &rgb[((size_t)y * width + x) * 3];
-    return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
-  }
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    float luminance(int x, int y) const {
+        const unsigned char* p = &rgb[((size_t)y * width + x) * 3];
+        return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    }
 };
 
 Pixels readPixels(int width, int height) {
-  Pixels p;
-  p.width = width;
-  p.height = height;
-  p.rgb.resize((size_t)width * height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
-  return p;
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.rgb.resize((size_t)width * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
 }
 
 // Mean absolute difference to the right and upper neighbours over a region.
 float sharpness(const Pixels& p, int x0, int y0, int x1, int y1) {
-  double sum = 0;
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) {
-      sum += fabsf(p.luminance(x + 1, y) - p.luminance(x, y)) + fabsf(p.luminance(x, y + 1) - p.luminance(x, y));
-      n++;
-    }
-  return (float)(sum / n);
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            sum += fabsf(p.luminance(x + 1, y) - p.luminance(x, y)) +
+                   fabsf(p.luminance(x, y + 1) - p.luminance(x, y));
+            n++;
+        }
+    return (float)(sum / n);
 }
 
 float meanLuminance(const Pixels& p, int x0, int y0, int x1, int y1) {
-  double sum = 0;
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++, n++) sum += p.luminance(x, y);
-  return (float)(sum / n);
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++, n++)
+            sum += p.luminance(x, y);
+    return (float)(sum / n);
 }
 
 class SceneGL : public ::testing::Test {
- protected:
-  static SceneApp* app;
-  static std::string root;
+  protected:
+    static SceneApp* app;
+    static std::string root;
 
-  static void SetUpTestSuite() {
-    char dir[] = "/tmp/scene-gl-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    root = dir;
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("HOME", root.c_str(), 1);
-    Model level;
-    fixture::addRoom(level, v(-800, -300, -1000), v(1200, 300, 1000));
-    fixture::addPillar(level, v(-100, -300, -50), v(0, 300, 50));
-    ASSERT_TRUE(scenedata::writeDataTree(root, &level));
-    ASSERT_EQ(0, chdir((root + "/Dof").c_str()));
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/scene-gl-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        root = dir;
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("HOME", root.c_str(), 1);
+        Model level;
+        fixture::addRoom(level, v(-800, -300, -1000), v(1200, 300, 1000));
+        fixture::addPillar(level, v(-100, -300, -50), v(0, 300, 50));
+        ASSERT_TRUE(scenedata::writeDataTree(root, &level));
+        ASSERT_EQ(0, chdir((root + "/Dof").c_str()));
 
-    app = new SceneApp;
-    appInstance = app;
-    ASSERT_TRUE(platform::registerWindowClass("Demo", windowProcedure));
-    ASSERT_TRUE(app->init());
-    platform::Window window =
-        platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, SIZE, SIZE);
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(app->createContext());
-    ASSERT_TRUE(app->load()) << errorTextForTest();
-  }
+        app = new SceneApp;
+        appInstance = app;
+        ASSERT_TRUE(platform::registerWindowClass("Demo", windowProcedure));
+        ASSERT_TRUE(app->init());
+        platform::Window window =
+            platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, SIZE, SIZE);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(app->createContext());
+        ASSERT_TRUE(app->load()) << errorTextForTest();
+    }
 
-  static std::string errorTextForTest() {
-    char* text = errorText();
-    std::string s = text;
-    free(text);
-    return s;
-  }
+    static std::string errorTextForTest() {
+        char* text = errorText();
+        std::string s = text;
+        free(text);
+        return s;
+    }
 
-  void SetUp() override {
-    ASSERT_NE(nullptr, app);
-    ASSERT_EQ(SIZE, clientWidth);
-    ASSERT_EQ(SIZE, clientHeight);
-    app->position = v(-600, 0, 0);
-    app->angles = v(0, -(float)M_PI / 2, 0);
-    app->focalDistance = 500;
-    app->aperture = 0.15f;
-    app->flareSizes[0] = app->flareSizes[1] = 50;
-    frameTime = 0;  // the focus keeps its distance exactly
-  }
+    void SetUp() override {
+        ASSERT_NE(nullptr, app);
+        ASSERT_EQ(SIZE, clientWidth);
+        ASSERT_EQ(SIZE, clientHeight);
+        app->position = v(-600, 0, 0);
+        app->angles = v(0, -(float)M_PI / 2, 0);
+        app->focalDistance = 500;
+        app->aperture = 0.15f;
+        app->flareSizes[0] = app->flareSizes[1] = 50;
+        frameTime = 0; // the focus keeps its distance exactly
+    }
 
-  static Pixels frame() {
-    app->drawFrame();
-    glFinish();
-    return readPixels(SIZE, SIZE);
-  }
+    static Pixels frame() {
+        app->drawFrame();
+        glFinish();
+        return readPixels(SIZE, SIZE);
+    }
 
-  static Pixels target(int i) {
-    TextureRecord* record = app->renderDevice->textureRecord(app->renderTargets[i]);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record->framebuffer);
-    Pixels p = readPixels(SIZE, SIZE);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    return p;
-  }
+    static Pixels target(int i) {
+        TextureRecord* record = app->renderDevice->textureRecord(app->renderTargets[i]);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, record->framebuffer);
+        Pixels p = readPixels(SIZE, SIZE);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        return p;
+    }
 };
 
 SceneApp* SceneGL::app = nullptr;
 std::string SceneGL::root;
 
 TEST_F(SceneGL, WithoutApertureAllViewsAreOneAndTheirAverageIsIt) {
-  app->aperture = 0;
-  Pixels combined = frame();
-  Pixels first = target(0);
-  for (int i = 1; i < SceneApp::VIEW_COUNT; i++) EXPECT_TRUE(target(i).rgb == first.rgb) << "view " << i;
-  // The window shows the view texel for texel (the linear-light average of
-  // eight equal values rounds back to the value, within one step).
-  int worst = 0;
-  size_t differing = 0;
-  for (size_t k = 0; k < first.rgb.size(); k++) {
-    int d = abs((int)combined.rgb[k] - (int)first.rgb[k]);
-    worst = std::max(worst, d);
-    differing += d > 1;
-  }
-  EXPECT_LE(worst, 2) << differing << " channel values differ by more than 1";
-  // The level is drawn: the picture is far from uniform.
-  EXPECT_GT(sharpness(combined, 8, 8, SIZE - 9, SIZE - 9), 2.0f);
+    app->aperture = 0;
+    Pixels combined = frame();
+    Pixels first = target(0);
+    for (int i = 1; i < SceneApp::VIEW_COUNT; i++)
+        EXPECT_TRUE(target(i).rgb == first.rgb) << "view " << i;
+    // The window shows the view texel for texel (the linear-light average of
+    // eight equal values rounds back to the value, within one step).
+    int worst = 0;
+    size_t differing = 0;
+    for (size_t k = 0; k < first.rgb.size(); k++) {
+        int d = abs((int)combined.rgb[k] - (int)first.rgb[k]);
+        worst = std::max(worst, d);
+        differing += d > 1;
+    }
+    EXPECT_LE(worst, 2) << differing << " channel values differ by more than 1";
+    // The level is drawn: the picture is far from uniform.
+    EXPECT_GT(sharpness(combined, 8, 8, SIZE - 9, SIZE - 9), 2.0f);
 }
 
 TEST_F(SceneGL, FocusPlaneStaysSharpWhileTheFarWallBlurs) {
-  // The pillar's face in the middle; the far wall right and left of it.
-  const int pillar[4] = {240, 200, 272, 312};
-  const int farLeft[4] = {150, 232, 190, 280}, farRight[4] = {322, 232, 362, 280};
-  app->aperture = 0;
-  Pixels sharp = frame();
-  app->aperture = 0.3f;
-  Pixels blurred = frame();
-  float pillarRatio = sharpness(blurred, pillar[0], pillar[1], pillar[2], pillar[3]) /
-                      sharpness(sharp, pillar[0], pillar[1], pillar[2], pillar[3]);
-  float leftRatio = sharpness(blurred, farLeft[0], farLeft[1], farLeft[2], farLeft[3]) /
-                    sharpness(sharp, farLeft[0], farLeft[1], farLeft[2], farLeft[3]);
-  float rightRatio = sharpness(blurred, farRight[0], farRight[1], farRight[2], farRight[3]) /
-                     sharpness(sharp, farRight[0], farRight[1], farRight[2], farRight[3]);
-  EXPECT_GT(pillarRatio, 0.8f);
-  EXPECT_LT(leftRatio, 0.6f);
-  EXPECT_LT(rightRatio, 0.6f);
-  RecordProperty("pillarSharpnessKept", std::to_string(pillarRatio));
-  RecordProperty("farWallSharpnessKept", std::to_string((leftRatio + rightRatio) / 2));
+    // The pillar's face in the middle; the far wall right and left of it.
+    const int pillar[4] = {240, 200, 272, 312};
+    const int farLeft[4] = {150, 232, 190, 280}, farRight[4] = {322, 232, 362, 280};
+    app->aperture = 0;
+    Pixels sharp = frame();
+    app->aperture = 0.3f;
+    Pixels blurred = frame();
+    float pillarRatio = sharpness(blurred, pillar[0], pillar[1], pillar[2], pillar[3]) /
+                        sharpness(sharp, pillar[0], pillar[1], pillar[2], pillar[3]);
+    float leftRatio = sharpness(blurred, farLeft[0], farLeft[1], farLeft[2], farLeft[3]) /
+                      sharpness(sharp, farLeft[0], farLeft[1], farLeft[2], farLeft[3]);
+    float rightRatio = sharpness(blurred, farRight[0], farRight[1], farRight[2], farRight[3]) /
+                       sharpness(sharp, farRight[0], farRight[1], farRight[2], farRight[3]);
+    EXPECT_GT(pillarRatio, 0.8f);
+    EXPECT_LT(leftRatio, 0.6f);
+    EXPECT_LT(rightRatio, 0.6f);
+    RecordProperty("pillarSharpnessKept", std::to_string(pillarRatio));
+    RecordProperty("farWallSharpnessKept", std::to_string((leftRatio + rightRatio) / 2));
 }
 
 TEST_F(SceneGL, FocusFollowsThePillar) {
-  app->focalDistance = 200;
-  frameTime = 10;  // long enough to settle
-  frame();
-  EXPECT_NEAR(500.0f, app->focalDistance, 0.5f);
-  EXPECT_NEAR(-100.0f, app->focusPoint.x, 0.5f);
+    app->focalDistance = 200;
+    frameTime = 10; // long enough to settle
+    frame();
+    EXPECT_NEAR(500.0f, app->focalDistance, 0.5f);
+    EXPECT_NEAR(-100.0f, app->focusPoint.x, 0.5f);
 }
 
 TEST_F(SceneGL, FlaresGlowWhereTheyProject) {
-  // Turn towards the flare at (800, 0, 750) and find where it lands.
-  vec3 flare = app->flarePositions[0];
-  vec3 to = flare - app->position;
-  app->angles = v(0, -atan2f(to.x, to.z), 0);
-  app->aperture = 0;
-  app->focalDistance = length(to);
-  app->flareSizes[0] = app->flareSizes[1] = 0;
-  Pixels dark = frame();
-  app->flareSizes[0] = app->flareSizes[1] = 50;
-  Pixels lit = frame();
-  // The flare is straight ahead, about 9 pixels in radius: its glow is
-  // strongest in the middle of the window and fades outwards.
-  float centreBefore = meanLuminance(dark, 254, 254, 258, 258);
-  float centreAfter = meanLuminance(lit, 254, 254, 258, 258);
-  EXPECT_GT(centreAfter, centreBefore + 50) << centreBefore << " -> " << centreAfter;
-  float ringBefore = meanLuminance(dark, 248, 248, 264, 264);
-  float ringAfter = meanLuminance(lit, 248, 248, 264, 264);
-  EXPECT_GT(ringAfter, ringBefore + 15) << ringBefore << " -> " << ringAfter;
-  EXPECT_LT(ringAfter - ringBefore, centreAfter - centreBefore);
-  // Far from it nothing changed.
-  EXPECT_NEAR(meanLuminance(dark, 10, 10, 40, 40), meanLuminance(lit, 10, 10, 40, 40), 1.0f);
+    // Turn towards the flare at (800, 0, 750) and find where it lands.
+    vec3 flare = app->flarePositions[0];
+    vec3 to = flare - app->position;
+    app->angles = v(0, -atan2f(to.x, to.z), 0);
+    app->aperture = 0;
+    app->focalDistance = length(to);
+    app->flareSizes[0] = app->flareSizes[1] = 0;
+    Pixels dark = frame();
+    app->flareSizes[0] = app->flareSizes[1] = 50;
+    Pixels lit = frame();
+    // The flare is straight ahead, about 9 pixels in radius: its glow is
+    // strongest in the middle of the window and fades outwards.
+    float centreBefore = meanLuminance(dark, 254, 254, 258, 258);
+    float centreAfter = meanLuminance(lit, 254, 254, 258, 258);
+    EXPECT_GT(centreAfter, centreBefore + 50) << centreBefore << " -> " << centreAfter;
+    float ringBefore = meanLuminance(dark, 248, 248, 264, 264);
+    float ringAfter = meanLuminance(lit, 248, 248, 264, 264);
+    EXPECT_GT(ringAfter, ringBefore + 15) << ringBefore << " -> " << ringAfter;
+    EXPECT_LT(ringAfter - ringBefore, centreAfter - centreBefore);
+    // Far from it nothing changed.
+    EXPECT_NEAR(meanLuminance(dark, 10, 10, 40, 40), meanLuminance(lit, 10, 10, 40, 40), 1.0f);
 }
 
 TEST_F(SceneGL, FramesAllocateNothing) {
-  app->aperture = 0.2f;
-  frameTime = 0.016f;
-  for (int i = 0; i < 3; i++) app->drawFrame();
-  allocation_counter::start();
-  for (int i = 0; i < 10; i++) {
-    app->updateFrame();
-    app->drawFrame();
-  }
-  long counted = allocation_counter::stop();
-  glFinish();
-  EXPECT_EQ(0, counted);
+    app->aperture = 0.2f;
+    frameTime = 0.016f;
+    for (int i = 0; i < 3; i++)
+        app->drawFrame();
+    allocation_counter::start();
+    for (int i = 0; i < 10; i++) {
+        app->updateFrame();
+        app->drawFrame();
+    }
+    long counted = allocation_counter::stop();
+    glFinish();
+    EXPECT_EQ(0, counted);
 }
 
-}  // namespace
+} // namespace

@@ -10,197 +10,202 @@
 
 namespace {
 
-vec3 v(float x, float y, float z) { return vec3{x, y, z}; }
+vec3 v(float x, float y, float z) {
+    return vec3{x, y, z};
+}
 
 // One closed room from (0, 0, 0) to (1000, 1000, 1000).
 GLModel* roomLevel() {
-  GLModel* level = new GLModel;
-  fixture::addRoom(*level, v(0, 0, 0), v(1000, 1000, 1000));
-  return level;
+    GLModel* level = new GLModel;
+    fixture::addRoom(*level, v(0, 0, 0), v(1000, 1000, 1000));
+    return level;
 }
 
 class SceneAppTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    scripted::reset();
-    frameTime = 0;
-  }
-  void TearDown() override { frameTime = 0; }
-  SceneApp app;
+  protected:
+    void SetUp() override {
+        scripted::reset();
+        frameTime = 0;
+    }
+    void TearDown() override { frameTime = 0; }
+    SceneApp app;
 };
 
 TEST_F(SceneAppTest, InitSetsTheDefaultsAndBuildsTheTree) {
-  ASSERT_TRUE(app.initWithModel(roomLevel()));
-  EXPECT_FLOAT_EQ(200.0f, app.focalDistance);
-  EXPECT_FLOAT_EQ(0.15f, app.aperture);
-  EXPECT_FLOAT_EQ(800.0f, app.flarePositions[0].x);
-  EXPECT_FLOAT_EQ(160.0f, app.flarePositions[1].z);
-  EXPECT_FLOAT_EQ(50.0f, app.flareSizes[1]);
-  EXPECT_EQ(12u, app.bsp.triangleCount());
-  EXPECT_EQ(28u, app.model->batches.items[0]->vertexSize);
-  EXPECT_TRUE(scripted::logLines("errorBox").empty());
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    EXPECT_FLOAT_EQ(200.0f, app.focalDistance);
+    EXPECT_FLOAT_EQ(0.15f, app.aperture);
+    EXPECT_FLOAT_EQ(800.0f, app.flarePositions[0].x);
+    EXPECT_FLOAT_EQ(160.0f, app.flarePositions[1].z);
+    EXPECT_FLOAT_EQ(50.0f, app.flareSizes[1]);
+    EXPECT_EQ(12u, app.bsp.triangleCount());
+    EXPECT_EQ(28u, app.model->batches.items[0]->vertexSize);
+    EXPECT_TRUE(scripted::logLines("errorBox").empty());
 }
 
 TEST_F(SceneAppTest, InitRefusesLevelsItCannotUse) {
-  struct Case {
-    const char* what;
-    void (*build)(GLModel&);
-    const char* box;
-  };
-  const Case cases[] = {
-      {"atlas overflow",
-       [](GLModel& m) {
-         for (int i = 0; i < 6; i++) fixture::addRoom(m, v(0, 0, 0), v(2400, 2400, 2400));
-       },
-       "errorBox \"Error\" \"Lightmap too small\""},
-      {"four batches",
-       [](GLModel& m) {
-         fixture::addRoom(m, v(0, 0, 0), v(100, 100, 100));
-         m.batches.add(new GLBatch);
-       },
-       "errorBox \"Error\" \"The level \"../Models/Quarnel/Map.vorn\" cannot be used: it has 4 batches"},
-  };
-  for (const Case& c : cases) {
-    scripted::reset();
-    SceneApp scene;
-    GLModel* level = new GLModel;
-    c.build(*level);
-    EXPECT_FALSE(scene.initWithModel(level)) << c.what;
-    std::vector<std::string> boxes = scripted::logLines("errorBox");
-    ASSERT_EQ(1u, boxes.size()) << c.what;
-    EXPECT_EQ(0u, boxes[0].find(c.box)) << "got: " << boxes[0];
-  }
+    struct Case {
+        const char* what;
+        void (*build)(GLModel&);
+        const char* box;
+    };
+    const Case cases[] = {
+        {"atlas overflow",
+         [](GLModel& m) {
+             for (int i = 0; i < 6; i++)
+                 fixture::addRoom(m, v(0, 0, 0), v(2400, 2400, 2400));
+         },
+         "errorBox \"Error\" \"Lightmap too small\""},
+        {"four batches",
+         [](GLModel& m) {
+             fixture::addRoom(m, v(0, 0, 0), v(100, 100, 100));
+             m.batches.add(new GLBatch);
+         },
+         "errorBox \"Error\" \"The level \"../Models/Quarnel/Map.vorn\" cannot be used: it has 4 "
+         "batches"},
+    };
+    for (const Case& c : cases) {
+        scripted::reset();
+        SceneApp scene;
+        GLModel* level = new GLModel;
+        c.build(*level);
+        EXPECT_FALSE(scene.initWithModel(level)) << c.what;
+        std::vector<std::string> boxes = scripted::logLines("errorBox");
+        ASSERT_EQ(1u, boxes.size()) << c.what;
+        EXPECT_EQ(0u, boxes[0].find(c.box)) << "got: " << boxes[0];
+    }
 }
 
 TEST_F(SceneAppTest, MissingLevelGivesAnEmptySceneWithoutComplaint) {
-  // The working directory of the unit tests has no data tree.
-  ASSERT_TRUE(app.init());
-  EXPECT_EQ(0u, app.model->batches.count);
-  EXPECT_EQ(1u, app.lightmapLayout.width);
-  EXPECT_EQ(nullptr, app.bsp.root);
-  app.resetCamera();
-  vec3 wanted = v(5, 6, 7);
-  app.moveCamera(wanted);
-  EXPECT_FLOAT_EQ(5.0f, app.position.x);
-  EXPECT_TRUE(scripted::logLines("errorBox").empty());
+    // The working directory of the unit tests has no data tree.
+    ASSERT_TRUE(app.init());
+    EXPECT_EQ(0u, app.model->batches.count);
+    EXPECT_EQ(1u, app.lightmapLayout.width);
+    EXPECT_EQ(nullptr, app.bsp.root);
+    app.resetCamera();
+    vec3 wanted = v(5, 6, 7);
+    app.moveCamera(wanted);
+    EXPECT_FLOAT_EQ(5.0f, app.position.x);
+    EXPECT_TRUE(scripted::logLines("errorBox").empty());
 }
 
 TEST_F(SceneAppTest, CameraKeepsItsDistanceFromTheWalls) {
-  ASSERT_TRUE(app.initWithModel(roomLevel()));
-  const struct {
-    float proposedY, expectedY;
-  } cases[] = {{20, 48}, {60, 60}, {-20, 48}, {48, 48}};
-  for (const auto& c : cases) {
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    const struct {
+        float proposedY, expectedY;
+    } cases[] = {{20, 48}, {60, 60}, {-20, 48}, {48, 48}};
+    for (const auto& c : cases) {
+        app.position = v(500, 500, 500);
+        app.moveCamera(v(500, c.proposedY, 500));
+        EXPECT_FLOAT_EQ(c.expectedY, app.position.y) << c.proposedY;
+        EXPECT_FLOAT_EQ(500.0f, app.position.x);
+    }
+    // Into a corner: pushed out of the floor and both walls.
     app.position = v(500, 500, 500);
-    app.moveCamera(v(500, c.proposedY, 500));
-    EXPECT_FLOAT_EQ(c.expectedY, app.position.y) << c.proposedY;
-    EXPECT_FLOAT_EQ(500.0f, app.position.x);
-  }
-  // Into a corner: pushed out of the floor and both walls.
-  app.position = v(500, 500, 500);
-  app.moveCamera(v(10, 10, 10));
-  EXPECT_FLOAT_EQ(48.0f, app.position.x);
-  EXPECT_FLOAT_EQ(48.0f, app.position.y);
-  EXPECT_FLOAT_EQ(48.0f, app.position.z);
+    app.moveCamera(v(10, 10, 10));
+    EXPECT_FLOAT_EQ(48.0f, app.position.x);
+    EXPECT_FLOAT_EQ(48.0f, app.position.y);
+    EXPECT_FLOAT_EQ(48.0f, app.position.z);
 }
 
 // A slow frame asks for a long step: the camera must not pass through a wall
 // it would have stopped at with short steps, and it slides along it.
 TEST_F(SceneAppTest, LongStepsDoNotTunnelThroughWalls) {
-  ASSERT_TRUE(app.initWithModel(roomLevel()));
-  app.position = v(500, 500, 500);
-  app.moveCamera(v(500, -300, 500));  // 800 units down, through the floor
-  EXPECT_FLOAT_EQ(48.0f, app.position.y);
-  app.position = v(500, 500, 500);
-  app.moveCamera(v(900, -300, 600));  // down and sideways: slides along the floor
-  EXPECT_NEAR(48.0f, app.position.y, 1e-3f);
-  EXPECT_NEAR(900.0f, app.position.x, 1e-2f);
-  EXPECT_NEAR(600.0f, app.position.z, 1e-2f);
-  // A short step is the plain push of the proposed position.
-  app.position = v(500, 60, 500);
-  app.moveCamera(v(500, 40, 500));
-  EXPECT_FLOAT_EQ(48.0f, app.position.y);
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    app.position = v(500, 500, 500);
+    app.moveCamera(v(500, -300, 500)); // 800 units down, through the floor
+    EXPECT_FLOAT_EQ(48.0f, app.position.y);
+    app.position = v(500, 500, 500);
+    app.moveCamera(v(900, -300, 600)); // down and sideways: slides along the floor
+    EXPECT_NEAR(48.0f, app.position.y, 1e-3f);
+    EXPECT_NEAR(900.0f, app.position.x, 1e-2f);
+    EXPECT_NEAR(600.0f, app.position.z, 1e-2f);
+    // A short step is the plain push of the proposed position.
+    app.position = v(500, 60, 500);
+    app.moveCamera(v(500, 40, 500));
+    EXPECT_FLOAT_EQ(48.0f, app.position.y);
 }
 
 TEST_F(SceneAppTest, FocusEasesTowardsWhatTheCameraLooksAt) {
-  ASSERT_TRUE(app.initWithModel(roomLevel()));
-  // Looking along +x at the wall x = 1000, 300 away.
-  app.position = v(700, 500, 500);
-  app.angles = v(0, -(float)M_PI / 2, 0);
-  app.focalDistance = 200;
-  frameTime = 0.5f;
-  app.updateFocus();
-  EXPECT_NEAR(290.0f, app.focalDistance, 1e-3f);
-  EXPECT_NEAR(700.0f + 290.0f, app.focusPoint.x, 1e-2f);
-  EXPECT_NEAR(500.0f, app.focusPoint.z, 1e-2f);
-  // Independent of the frame rate: ten frames of 0.05 s end where one of 0.5 s does.
-  app.focalDistance = 200;
-  frameTime = 0.05f;
-  for (int i = 0; i < 10; i++) app.updateFocus();
-  EXPECT_NEAR(290.0f, app.focalDistance, 1e-2f);
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    // Looking along +x at the wall x = 1000, 300 away.
+    app.position = v(700, 500, 500);
+    app.angles = v(0, -(float)M_PI / 2, 0);
+    app.focalDistance = 200;
+    frameTime = 0.5f;
+    app.updateFocus();
+    EXPECT_NEAR(290.0f, app.focalDistance, 1e-3f);
+    EXPECT_NEAR(700.0f + 290.0f, app.focusPoint.x, 1e-2f);
+    EXPECT_NEAR(500.0f, app.focusPoint.z, 1e-2f);
+    // Independent of the frame rate: ten frames of 0.05 s end where one of 0.5 s does.
+    app.focalDistance = 200;
+    frameTime = 0.05f;
+    for (int i = 0; i < 10; i++)
+        app.updateFocus();
+    EXPECT_NEAR(290.0f, app.focalDistance, 1e-2f);
 }
 
 TEST_F(SceneAppTest, FocusStaysWhenNothingIsHit) {
-  // A closed box seen from inside: every face looks away from the camera, so
-  // the probe crosses only backs of triangles and then empty space.
-  GLModel* level = new GLModel;
-  fixture::addPillar(*level, v(0, 0, 0), v(1000, 1000, 1000));
-  ASSERT_TRUE(app.initWithModel(level));
-  frameTime = 0.5f;
-  app.position = v(500, 500, 500);
-  for (float yaw : {0.0f, 1.0f, -(float)M_PI / 2}) {
-    app.angles = v(0.3f, yaw, 0);
-    app.focalDistance = 123;
+    // A closed box seen from inside: every face looks away from the camera, so
+    // the probe crosses only backs of triangles and then empty space.
+    GLModel* level = new GLModel;
+    fixture::addPillar(*level, v(0, 0, 0), v(1000, 1000, 1000));
+    ASSERT_TRUE(app.initWithModel(level));
+    frameTime = 0.5f;
+    app.position = v(500, 500, 500);
+    for (float yaw : {0.0f, 1.0f, -(float)M_PI / 2}) {
+        app.angles = v(0.3f, yaw, 0);
+        app.focalDistance = 123;
+        app.updateFocus();
+        EXPECT_FLOAT_EQ(123.0f, app.focalDistance) << yaw;
+    }
+    // The same box with the camera outside it, looking at it: a front is hit.
+    app.position = v(-500, 500, 500);
+    app.angles = v(0, -(float)M_PI / 2, 0);
     app.updateFocus();
-    EXPECT_FLOAT_EQ(123.0f, app.focalDistance) << yaw;
-  }
-  // The same box with the camera outside it, looking at it: a front is hit.
-  app.position = v(-500, 500, 500);
-  app.angles = v(0, -(float)M_PI / 2, 0);
-  app.updateFocus();
-  EXPECT_NEAR(500.0f + (123.0f - 500.0f) * 0.1f, app.focalDistance, 1e-2f);
+    EXPECT_NEAR(500.0f + (123.0f - 500.0f) * 0.1f, app.focalDistance, 1e-2f);
 }
 
 TEST_F(SceneAppTest, ApertureKeysClampToTheirRange) {
-  ASSERT_TRUE(app.initWithModel(roomLevel()));
-  app.position = v(500, 500, 500);
-  app.angles = v(0, 0, 0);
-  app.keyState[platform::VK_ADD] = 1;
-  frameTime = 2;
-  app.aperture = 0.15f;
-  app.updateFocus();
-  EXPECT_FLOAT_EQ(0.3f, app.aperture);
-  app.keyState[platform::VK_ADD] = 0;
-  app.keyState[platform::VK_SUBTRACT] = 1;
-  frameTime = 0.2f;
-  app.updateFocus();
-  EXPECT_NEAR(0.24f, app.aperture, 1e-6f);
-  frameTime = 5;
-  app.updateFocus();
-  EXPECT_EQ(0.0f, app.aperture);
-  // Both held: add first, then subtract.
-  app.keyState[platform::VK_ADD] = 1;
-  app.aperture = 0.29f;
-  frameTime = 0.1f;
-  app.updateFocus();
-  EXPECT_NEAR(0.27f, app.aperture, 1e-6f);
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    app.position = v(500, 500, 500);
+    app.angles = v(0, 0, 0);
+    app.keyState[platform::VK_ADD] = 1;
+    frameTime = 2;
+    app.aperture = 0.15f;
+    app.updateFocus();
+    EXPECT_FLOAT_EQ(0.3f, app.aperture);
+    app.keyState[platform::VK_ADD] = 0;
+    app.keyState[platform::VK_SUBTRACT] = 1;
+    frameTime = 0.2f;
+    app.updateFocus();
+    EXPECT_NEAR(0.24f, app.aperture, 1e-6f);
+    frameTime = 5;
+    app.updateFocus();
+    EXPECT_EQ(0.0f, app.aperture);
+    // Both held: add first, then subtract.
+    app.keyState[platform::VK_ADD] = 1;
+    app.aperture = 0.29f;
+    frameTime = 0.1f;
+    app.updateFocus();
+    EXPECT_NEAR(0.27f, app.aperture, 1e-6f);
 }
 
 TEST_F(SceneAppTest, CameraStartsInTheHallLookingAlongX) {
-  app.resetCamera();
-  EXPECT_FLOAT_EQ(-390.0f, app.position.x);
-  EXPECT_FLOAT_EQ(-120.0f, app.position.y);
-  EXPECT_FLOAT_EQ(390.0f, app.position.z);
-  vec3 dir = app.viewDirection();
-  EXPECT_NEAR(sinf(1.9f), dir.x, 1e-6f);
-  EXPECT_NEAR(0.0f, dir.y, 1e-6f);
-  EXPECT_NEAR(cosf(1.9f), dir.z, 1e-6f);
-  EXPECT_NEAR(0.946f, dir.x, 1e-3f);
-  EXPECT_NEAR(-0.323f, dir.z, 1e-3f);
-  // The same direction as row 2 of the view rotation.
-  mat4 view = rotateXY(-app.angles.x, -app.angles.y);
-  EXPECT_NEAR(view.m[8], dir.x, 1e-6f);
-  EXPECT_NEAR(view.m[10], dir.z, 1e-6f);
+    app.resetCamera();
+    EXPECT_FLOAT_EQ(-390.0f, app.position.x);
+    EXPECT_FLOAT_EQ(-120.0f, app.position.y);
+    EXPECT_FLOAT_EQ(390.0f, app.position.z);
+    vec3 dir = app.viewDirection();
+    EXPECT_NEAR(sinf(1.9f), dir.x, 1e-6f);
+    EXPECT_NEAR(0.0f, dir.y, 1e-6f);
+    EXPECT_NEAR(cosf(1.9f), dir.z, 1e-6f);
+    EXPECT_NEAR(0.946f, dir.x, 1e-3f);
+    EXPECT_NEAR(-0.323f, dir.z, 1e-3f);
+    // The same direction as row 2 of the view rotation.
+    mat4 view = rotateXY(-app.angles.x, -app.angles.y);
+    EXPECT_NEAR(view.m[8], dir.x, 1e-6f);
+    EXPECT_NEAR(view.m[10], dir.z, 1e-6f);
 }
 
-}  // namespace
+} // namespace
