@@ -115,8 +115,9 @@ struct Image {
     bool loadFromMemory(const char* fileName, const unsigned char* data, size_t size, bool rgbOrder,
                         int mipMode);
 
-    // `allocateMips` makes room for the full chain after level 0 (levels left unfilled,
-    // mipCount 0) so that mipmaps can be generated in place; DDS levels are read instead.
+    // `allocateMips` makes room for the full chain after level 0 (levels zeroed, mipCount 0)
+    // so that mipmaps can be generated in place; a DDS file's own levels are read instead (as
+    // many as its header counts, at most the full chain). Without it mipCount is 1.
     bool readDDS(const char* fileName, bool rgbOrder, bool allocateMips);
     bool readTGA(const char* fileName, bool rgbOrder, bool allocateMips);
     bool readBMP(const char* fileName, bool rgbOrder, bool allocateMips);
