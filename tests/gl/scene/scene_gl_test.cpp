@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,93 @@ TEST_F(SceneGL, FlaresGlowWhereTheyProject) {
     EXPECT_LT(ringAfter - ringBefore, centreAfter - centreBefore);
     // Far from it nothing changed.
     EXPECT_NEAR(meanLuminance(dark, 10, 10, 40, 40), meanLuminance(lit, 10, 10, 40, 40), 1.0f);
+}
+
+// One quad over the whole window, position and an unsigned-byte colour per
+// vertex, drawn through GLBatch in each index form, with and without buffer
+// objects.
+GLBatch* colouredQuad(uint32_t indexSize, bool indexed, const unsigned char rgba[4]) {
+    GLBatch* batch = new GLBatch;
+    batch->vertexSize = 16;
+    batch->vertexCount = 4;
+    batch->attributes.add(VertexAttribute{ATTRIBUTE_POSITION, COMPONENT_FLOAT, 3, 0, 0});
+    batch->attributes.add(VertexAttribute{ATTRIBUTE_COLOR, COMPONENT_UNSIGNED_BYTE, 4, 12, 0});
+    batch->vertices = (uint8_t*)malloc(64);
+    const float corners[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    for (int v = 0; v < 4; v++) {
+        memcpy(batch->vertices + v * 16, corners[v], 12);
+        memcpy(batch->vertices + v * 16 + 12, rgba, 4);
+    }
+    if (indexed) {
+        const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+        batch->indexCount = 6;
+        batch->indexSize = indexSize;
+        batch->indices = (uint8_t*)malloc(6 * indexSize);
+        for (int i = 0; i < 6; i++) {
+            if (indexSize == 2) {
+                uint16_t v = (uint16_t)order[i];
+                memcpy(batch->indices + 2 * i, &v, 2);
+            } else {
+                memcpy(batch->indices + 4 * i, &order[i], 4);
+            }
+        }
+        batch->primitiveType = PRIMITIVE_TRIANGLES;
+    } else {
+        batch->primitiveType = PRIMITIVE_QUADS;
+    }
+    return batch;
+}
+
+TEST_F(SceneGL, BatchesDrawInEveryIndexFormWithAndWithoutBufferObjects) {
+    const struct {
+        const char* what;
+        uint32_t indexSize;
+        bool indexed;
+        bool buffers;
+    } cases[] = {
+        {"16-bit indices", 2, true, true},         {"32-bit indices", 4, true, true},
+        {"unindexed quads", 0, false, true},       {"16-bit, memory copies", 2, true, false},
+        {"32-bit, memory copies", 4, true, false}, {"unindexed, memory copies", 0, false, false},
+    };
+    const bool hadBuffers = GL_ARB_vertex_buffer_object;
+    ASSERT_TRUE(hadBuffers) << "Mesa offers vertex buffer objects";
+    RenderDevice& device = *app->renderDevice;
+    int n = 0;
+    for (const auto& c : cases) {
+        unsigned char rgba[4] = {(unsigned char)(40 * n + 20), (unsigned char)(200 - 30 * n), 90,
+                                 255};
+        n++;
+        GL_ARB_vertex_buffer_object = c.buffers;
+        GLBatch* batch = colouredQuad(c.indexSize, c.indexed, rgba);
+        EXPECT_TRUE(batch->upload());
+        EXPECT_EQ(c.buffers, batch->vertexBuffer != 0) << c.what;
+        EXPECT_EQ(c.buffers && c.indexed, batch->indexBuffer != 0) << c.what;
+        device.changeToMainTarget();
+        device.setDepthFunc(RenderDevice::OFF);
+        device.apply();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        batch->draw();
+        Pixels p = readPixels(SIZE, SIZE);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(rgba[k], p.rgb[((size_t)256 * SIZE + 256) * 3 + k]) << c.what;
+            EXPECT_EQ(rgba[k], p.rgb[((size_t)5 * SIZE + 500) * 3 + k]) << c.what;
+        }
+        EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY)) << c.what;
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY)) << c.what;
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+        EXPECT_EQ(0, bound) << c.what;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound);
+        EXPECT_EQ(0, bound) << c.what;
+        EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError()) << c.what;
+        delete batch;
+    }
+    GL_ARB_vertex_buffer_object = hadBuffers;
 }
 
 TEST_F(SceneGL, FramesAllocateNothing) {
