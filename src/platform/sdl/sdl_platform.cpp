@@ -595,13 +595,33 @@ bool isKeyDown(unsigned key) {
 }
 
 // ---- Message box --------------------------------------------------------------------
+static bool isAscii(const char* text) {
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++)
+        if (*p >= 0x80) return false;
+    return true;
+}
+
 void errorBox(const char* text, const char* caption) {
     fprintf(stderr, "%s: %s\n", caption, text);
     fflush(stderr);
     State& s = state();
     bool relative = s.relative;
     if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+    // SDL's X11 box takes its title encoding from the user's locale, and under C.UTF-8
+    // it labels WM_NAME with an encoding nothing can decode, so tools that find windows
+    // by their title (xdotool, older window managers) never see the box. Plain ASCII
+    // needs no locale: show it under the C locale, which gives an ordinary title.
+    bool ascii = isAscii(text) && isAscii(caption);
+    const char* userLocale = getenv("LC_ALL");
+    std::string savedLocale = userLocale ? userLocale : "";
+    if (ascii) setenv("LC_ALL", "C", 1);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    if (ascii) {
+        if (userLocale)
+            setenv("LC_ALL", savedLocale.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 

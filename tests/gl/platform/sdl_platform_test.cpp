@@ -246,6 +246,18 @@ TEST_F(SdlPlatform, DisplayModesAreListedWithBytesPerPixelTimesEight) {
     EXPECT_FALSE(changeDisplayMode(bogus));
 }
 
+TEST_F(SdlPlatform, ErrorBoxIsFoundByItsTitleAndClosedWithReturn) {
+    // The box blocks until dismissed: a second thread plays the user.
+    bool dismissed = false;
+    std::thread user([&] {
+        dismissed = xdotool("search --sync --onlyvisible --name '^Error$' windowfocus --sync "
+                            "key Return");
+    });
+    errorBox("Couldn't load \"../Textures/floor6.dds\"\n", "Error");
+    user.join();
+    EXPECT_TRUE(dismissed);
+}
+
 TEST_F(SdlPlatform, ClipboardHoldsText) {
     ASSERT_TRUE(setClipboardText(">pos\r\n0, 0, 0\r\n"));
     char* text = getClipboardText();
