@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,5 +263,6 @@ int main(int argc, char** argv) {
     printf("%-10s %10.2f %10.2f %10.2f\n", "bare loop", b.median, b.p95, b.max);
     printf("median ratio scene / bare loop: %.3f (goal: at most 1.10)\n", a.median / b.median);
     app->destroyContext();
+    std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class LevelCover : public ::testing::Test {
   protected:
     static SceneApp* app;
     static bool ready;
+    static std::string scratch;
+
+    static void TearDownTestSuite() {
+        if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    }
 
     static void SetUpTestSuite() {
         const std::string root = SCENE_DEMO_ROOT;
@@ -45,6 +51,7 @@ class LevelCover : public ::testing::Test {
             return;
         char home[] = "/tmp/scene-cover-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(home));
+        scratch = home;
         setenv("XDG_CONFIG_HOME", home, 1);
         setenv("HOME", home, 1);
         ASSERT_EQ(0, chdir((root + "/Dof").c_str()));
@@ -89,6 +96,7 @@ class LevelCover : public ::testing::Test {
 
 SceneApp* LevelCover::app = nullptr;
 bool LevelCover::ready = false;
+std::string LevelCover::scratch;
 
 TEST_F(LevelCover, EveryDirectionShowsWallsAndFindsAFocus) {
     app->resetCamera();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,6 +80,11 @@ class SceneGL : public ::testing::Test {
   protected:
     static SceneApp* app;
     static std::string root;
+
+    // The context and the window go with the process; the data tree is removed.
+    static void TearDownTestSuite() {
+        if (!root.empty()) std::filesystem::remove_all(root);
+    }
 
     static void SetUpTestSuite() {
         char dir[] = "/tmp/scene-gl-XXXXXX";
