@@ -41,6 +41,7 @@ struct WindowRecord {
     bool placing;
     int placeX, placeY;
     int askedWidth, askedHeight;
+    Uint32 placeDeadline; // the first placement is expected within this time
 };
 
 struct GLContextRecord {
@@ -235,11 +236,22 @@ void pushPositionChanged(WindowRecord* w, bool noSize) {
     state().queue.push_back(m);
 }
 
-// True when the window was moved to put its client area where it was asked to go.
+// True when the window was moved to put its client area where it was asked to go. Only
+// the window manager's first placement is corrected, recognised by its signature: the
+// frame at the asked place, so the client lies off it by exactly the decorations. Moves
+// of any other kind (the user's, or a window manager placing windows its own way) stand.
 bool correctPlacement(WindowRecord* w) {
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), w->placeDeadline)) {
+        w->placing = false;
+        return false;
+    }
     int top, left, bottom, right;
     if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) return false;
+    if (top == 0 && left == 0) return false; // no decorations, or not known yet
     w->placing = false;
+    int x, y;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    if (x != w->placeX + left || y != w->placeY + top) return false;
     // The title bar stays on the screen: a client area asked for at the very top-left
     // (as on a first run) goes just below and right of it instead.
     int targetX = w->placeX, targetY = w->placeY;
@@ -248,8 +260,6 @@ bool correctPlacement(WindowRecord* w) {
         if (targetX < usable.x + left) targetX = usable.x + left;
         if (targetY < usable.y + top) targetY = usable.y + top;
     }
-    int x, y;
-    SDL_GetWindowPosition(w->sdl, &x, &y);
     if (x == targetX && y == targetY) return false;
     if (SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return false;
     SDL_SetWindowPosition(w->sdl, targetX, targetY);
@@ -478,7 +488,8 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
                                        x,
                                        y,
                                        width,
-                                       height};
+                                       height,
+                                       SDL_GetTicks() + 2000};
     s.windows.push_back(w);
     enterFullscreen(w);
     SDL_ShowWindow(sdl);

@@ -99,6 +99,40 @@ TEST_F(SdlPlatform, CreationDeliversCreateMovedAndSizeInsideTheCall) {
     EXPECT_FALSE(pumpUntil(MSG_CLOSE, 200));
 }
 
+TEST_F(SdlPlatform, MovesAndResizesArriveAsPositionChanges) {
+    Window w = createWindow("Test", "moving", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(focusWindow("moving"));
+    size_t from = received.size();
+    ASSERT_TRUE(xdotool("search --onlyvisible --name '^moving$' windowsize --sync 500 400"));
+    pumpUntilCount(MSG_WINDOW_POS_CHANGED, from, 1);
+    const Message* resized = nullptr;
+    for (size_t i = from; i < received.size(); i++)
+        if (received[i].type == MSG_WINDOW_POS_CHANGED && !received[i].noSize) resized = &received[i];
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->width, 500);
+    EXPECT_EQ(resized->height, 400);
+    int width, height;
+    getClientRect(w, width, height);
+    EXPECT_EQ(width, 500);
+
+    from = received.size();
+    ASSERT_TRUE(xdotool("search --onlyvisible --name '^moving$' windowmove --sync 60 70"));
+    pumpUntilCount(MSG_WINDOW_POS_CHANGED, from, 1);
+    const Message* moved = nullptr;
+    for (size_t i = from; i < received.size(); i++)
+        if (received[i].type == MSG_WINDOW_POS_CHANGED) moved = &received[i];
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->noSize);
+    // The client area's place: where asked without a window manager, inside the frame
+    // moved there with one.
+    EXPECT_GE(moved->x, 60);
+    EXPECT_GE(moved->y, 70);
+    EXPECT_LT(moved->x, 60 + 40);
+    EXPECT_LT(moved->y, 70 + 60);
+    destroyWindow(w);
+}
+
 TEST_F(SdlPlatform, RealKeyPressesArriveAsVirtualKeys) {
     Window w = createWindow("Test", "keys", STYLE_OVERLAPPED, 0, 0, 320, 240);
     ASSERT_NE(w, nullptr);
