@@ -80,7 +80,9 @@ enum MessageType {
 
 // The window rectangle of MSG_WINDOW_POS_CHANGED is in screen coordinates. Where the
 // window manager draws the decorations itself (X11, Wayland), it is the client area's
-// rectangle, so storing it and creating a window from it round-trips exactly.
+// rectangle, so storing it and creating a window from it round-trips exactly (except
+// that a client area asked for so close to the screen's top-left corner that the title
+// bar would leave the screen is placed just inside, as on a first run at (0, 0)).
 struct Message {
     Window window;
     MessageType type;
