@@ -15,10 +15,14 @@ using namespace platform;
 
 static const char* windowClassName = "Demo";
 
-// A stored size that no window can have (a damaged settings store) falls back to the
-// first-run size, so the program still opens a usable window.
-static bool usableSize(int width, int height) {
+// A stored size or place that no window can have (a damaged settings store) falls back
+// to the first run's, so the program still opens a usable window.
+static bool usableSize(long long width, long long height) {
     return width > 0 && height > 0 && width <= 32768 && height <= 32768;
+}
+
+static int usablePlace(int coordinate) {
+    return coordinate >= -32768 && coordinate <= 32768 ? coordinate : 0;
 }
 
 static void fail(const char* text) {
@@ -50,14 +54,12 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
         }
         style = STYLE_POPUP;
     } else {
-        x = WindowedLeft;
-        y = WindowedTop;
-        width = WindowedRight - WindowedLeft;
-        height = WindowedBottom - WindowedTop;
-        if (!usableSize(width, height)) {
-            width = 800;
-            height = 600;
-        }
+        long long storedWidth = (long long)WindowedRight - WindowedLeft;
+        long long storedHeight = (long long)WindowedBottom - WindowedTop;
+        x = usablePlace(WindowedLeft);
+        y = usablePlace(WindowedTop);
+        width = usableSize(storedWidth, storedHeight) ? (int)storedWidth : 800;
+        height = usableSize(storedWidth, storedHeight) ? (int)storedHeight : 600;
         style = STYLE_OVERLAPPED;
     }
 

@@ -237,6 +237,9 @@ TEST_F(MainLoop, ImpossibleStoredSizesFallBackToUsableWindows) {
         {{{"WindowedLeft", 500}, {"WindowedRight", 100}}, "overlapped 500,0 800x600"},
         {{{"WindowedTop", 0}, {"WindowedBottom", 0}}, "overlapped 0,0 800x600"},
         {{{"Fullscreen", 1}, {"Width", 0}, {"Height", -5}}, "popup 0,0 1024x768"},
+        {{{"WindowedLeft", -2147483647 - 1}, {"WindowedRight", 2147483647}},
+         "overlapped 0,0 800x600"},
+        {{{"WindowedLeft", 2000000000}, {"WindowedRight", 2000000640}}, "overlapped 0,0 640x600"},
     };
     for (const Case& c : cases) {
         resetFrameworkState();
