@@ -40,6 +40,7 @@ DofSession::DofSession(const std::string& demoRoot, const char* screen)
 DofSession::~DofSession() { process.kill(); }
 
 bool DofSession::start(const std::string& program) {
+    copiedBytes = 0;
     std::vector<std::string> env = display.env();
     for (const std::string& e : home.env()) env.push_back(e);
     return process.start({program.empty() ? dofDir + "/dof" : program}, env, dofDir, outputPath());
@@ -51,13 +52,17 @@ std::string DofSession::waitForWindow(const std::string& titleRegex, double seco
     return window;
 }
 
-std::vector<std::string> DofSession::history() {
+std::vector<std::string> DofSession::history(const std::string& mustHold) {
     desktop.key("ctrl+c");
+    // The copy happens when the program next pumps its messages; until then the
+    // clipboard still holds the previous copy. The history only grows, so the new copy
+    // is the longer one that holds the command's echo.
     std::string text;
-    waitFor(5, [&] {
+    waitFor(20, [&] {
         text = desktop.clipboard();
-        return !text.empty();
+        return text.size() > copiedBytes && text.find(mustHold) != std::string::npos;
     });
+    copiedBytes = text.size();
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -72,7 +77,7 @@ std::vector<std::string> DofSession::command(const std::string& text) {
     desktop.type(text);
     desktop.key("Return");
     wait(0.3);
-    std::vector<std::string> lines = history();
+    std::vector<std::string> lines = history(">" + text + "\r\n");
     desktop.key("Tab");
     // The reply is everything after the last echo of this command.
     std::vector<std::string> reply;

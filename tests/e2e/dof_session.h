@@ -50,9 +50,10 @@ public:
     bool quit(double seconds = 60);
 
 private:
-    std::vector<std::string> history();
+    std::vector<std::string> history(const std::string& mustHold);
     std::string window;
     int shots = 0;
+    size_t copiedBytes = 0;
 };
 
 } // namespace e2e

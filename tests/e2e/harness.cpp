@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -166,19 +167,35 @@ std::string Desktop::xdotool(const std::vector<std::string>& args, double second
 }
 
 std::string Desktop::findWindow(const std::string& nameRegex, double seconds) {
+    // xdotool cannot read a name stored as UTF8_STRING (SDL's message box does that),
+    // so the names come from xwininfo's tree; each candidate must be viewable.
+    std::regex pattern(nameRegex);
     std::string id;
     waitFor(seconds, [&] {
-        std::string out = xdotool({"search", "--onlyvisible", "--name", nameRegex}, 5);
-        id = out.substr(0, out.find('\n'));
-        return !id.empty();
+        std::istringstream tree(capture({"xwininfo", "-root", "-tree"}, displayEnv, 10));
+        for (std::string line; std::getline(tree, line);) {
+            size_t start = line.find("0x"), open = line.find(" \"");
+            if (start == std::string::npos || open == std::string::npos) continue;
+            size_t close = line.find("\":", open + 2);
+            if (close == std::string::npos) continue;
+            std::string name = line.substr(open + 2, close - open - 2);
+            if (!std::regex_search(name, pattern)) continue;
+            std::string window = line.substr(start, line.find(' ', start) - start);
+            std::string info = capture({"xwininfo", "-id", window}, displayEnv, 10);
+            if (info.find("Map State: IsViewable") != std::string::npos) {
+                id = std::to_string(std::strtoul(window.c_str(), nullptr, 16));
+                return true;
+            }
+        }
+        return false;
     });
     return id;
 }
 
 std::string Desktop::windowName(const std::string& window) {
-    std::string out = xdotool({"getwindowname", window});
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    std::string out = capture({"xwininfo", "-id", window}, displayEnv, 10);
+    size_t open = out.find(" \""), close = out.rfind("\"");
+    return open != std::string::npos && close > open ? out.substr(open + 2, close - open - 2) : "";
 }
 
 bool Desktop::windowGeometry(const std::string& window, int& x, int& y, int& width, int& height) {
