@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace e2e {
@@ -48,20 +49,30 @@ bool DofSession::start(const std::string& program) {
 
 std::string DofSession::waitForWindow(const std::string& titleRegex, double seconds) {
     window = desktop.findWindow(titleRegex, seconds);
-    if (!window.empty()) desktop.focus(window);
+    if (window.empty()) return window;
+    // Keys sent before the program has taken the focus would be lost; a loaded machine
+    // can take a while to deliver it.
+    desktop.focus(window);
+    waitFor(10, [&] { return desktop.focusedWindow() == window; });
+    wait(0.5);
     return window;
 }
 
 std::vector<std::string> DofSession::history(const std::string& mustHold) {
-    desktop.key("ctrl+c");
-    // The copy happens when the program next pumps its messages; until then the
-    // clipboard still holds the previous copy. The history only grows, so the new copy
-    // is the longer one that holds the command's echo.
+    // The copy happens when the program gets to the key, which on a loaded machine with
+    // a software renderer can be seconds behind what was typed; until then the clipboard
+    // holds the previous copy. The history only grows, so the new copy is the longer one
+    // holding the command's echo. Ctrl+C is pressed again now and then in case the
+    // first press reached the program before the command ran.
     std::string text;
-    waitFor(20, [&] {
-        text = desktop.clipboard();
-        return text.size() > copiedBytes && text.find(mustHold) != std::string::npos;
-    });
+    for (int attempt = 0; attempt < 12; attempt++) {
+        desktop.key("ctrl+c");
+        if (waitFor(5, [&] {
+                text = desktop.clipboard();
+                return text.size() > copiedBytes && text.find(mustHold) != std::string::npos;
+            }))
+            break;
+    }
     copiedBytes = text.size();
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -79,6 +90,8 @@ std::vector<std::string> DofSession::command(const std::string& text) {
     wait(0.3);
     std::vector<std::string> lines = history(">" + text + "\r\n");
     desktop.key("Tab");
+    if (std::getenv("E2E_VERBOSE")) std::fprintf(stderr, "[console] %s -> %s\n", text.c_str(),
+                                                  lines.empty() ? "(nothing)" : lines.back().c_str());
     // The reply is everything after the last echo of this command.
     std::vector<std::string> reply;
     for (size_t i = lines.size(); i-- > 0;) {

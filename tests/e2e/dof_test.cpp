@@ -2,6 +2,9 @@
 // keys, checked only through what a user can see (window, screenshots, console replies
 // pasted from the clipboard, demo.log, the settings file, the exit status).
 #include "dof_session.h"
+#include "scene/bsp_tree.h"
+#include "scene/lightmap_layout.h"
+#include "scene/model.h"
 
 #include <gtest/gtest.h>
 
@@ -108,11 +111,32 @@ TEST(Console, SetposThenPosAnswersThePosition) {
     ASSERT_TRUE(s.quit());
 }
 
+// The level's own collision tree, built as the program builds it at start-up.
+struct LevelTree {
+    Model model;
+    LightmapLayout layout;
+    BspTree tree;
+    bool ok = false;
+    LevelTree() {
+        ok = model.load((demoRoot + "/Models/Quarnel/Map.vorn").c_str());
+        if (!ok) return;
+        addLightmapAttribute(model);
+        ok = layoutLightmap(model, layout);
+        addLevelTriangles(model, layout, tree);
+        ok = ok && tree.build(3, 1, 2);
+    }
+    // True when a sphere of `radius` at p touches a wall.
+    bool touches(const double p[3], float radius) const {
+        vec3 v{(float)p[0], (float)p[1], (float)p[2]};
+        return tree.pushSphere(v, radius);
+    }
+};
+
 TEST(Flight, ArrowKeyMovesTheCameraAndAWallStopsIt) {
+    LevelTree level;
+    ASSERT_TRUE(level.ok);
     DofSession s(demoRoot);
     ASSERT_FALSE(startAndWait(s).empty()) << s.output();
-    // A slower camera keeps each frame's step short on a software renderer.
-    ASSERT_EQ(s.command("setspeed 400"), std::vector<std::string>{"Command OK"});
     double before[3], after[3], later[3];
     ASSERT_TRUE(parseTriple(s.command("pos"), before));
     s.desktop.keyDown("Up");
@@ -120,15 +144,44 @@ TEST(Flight, ArrowKeyMovesTheCameraAndAWallStopsIt) {
     s.desktop.keyUp("Up");
     ASSERT_TRUE(parseTriple(s.command("pos"), after));
     double moved = std::hypot(after[0] - before[0], after[2] - before[2]);
-    EXPECT_GT(moved, 50) << "the camera did not fly forward";
-    // Keep flying far longer than the level is deep: a wall must stop the camera.
+    EXPECT_GT(moved, 50) << "the camera did not fly forward: " << before[0] << "," << before[2] << " -> "
+                         << after[0] << "," << after[2];
+    // Fly far longer than the level is deep: the walls must stop the camera, 48 units
+    // from the nearest one.
     s.desktop.keyDown("Up");
-    s.wait(12.0);
+    s.wait(10.0);
+    s.desktop.keyUp("Up");
     ASSERT_TRUE(parseTriple(s.command("pos"), after));
-    s.wait(2.0);
+    s.desktop.keyDown("Up");
+    s.wait(3.0);
     s.desktop.keyUp("Up");
     ASSERT_TRUE(parseTriple(s.command("pos"), later));
-    EXPECT_LT(std::hypot(later[0] - after[0], later[2] - after[2]), 5) << "the camera went on through the wall";
+    EXPECT_LT(std::hypot(later[0] - after[0], later[2] - after[2]), 5) << "the camera flew on";
+    EXPECT_FALSE(level.touches(later, 47)) << "closer than 48 units to a wall";
+    EXPECT_TRUE(level.touches(later, 49.5f)) << "not stopped at a wall";
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(Menu, ForwardCanBeReboundToW) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    // F1, Configure, Controls, Forward: Enter waits for a key, W is assigned; three
+    // Escapes climb back out and close the menu.
+    for (const char* key : {"F1", "Down", "Return", "Down", "Return", "Down", "Return", "w", "Escape",
+                            "Escape", "Escape"})
+        s.desktop.key(key);
+    double start[3], afterUp[3], afterW[3];
+    ASSERT_TRUE(parseTriple(s.command("pos"), start));
+    s.desktop.keyDown("Up");
+    s.wait(1.0);
+    s.desktop.keyUp("Up");
+    ASSERT_TRUE(parseTriple(s.command("pos"), afterUp));
+    EXPECT_EQ(std::hypot(afterUp[0] - start[0], afterUp[2] - start[2]), 0) << "Up still flies forward";
+    s.desktop.keyDown("w");
+    s.wait(1.0);
+    s.desktop.keyUp("w");
+    ASSERT_TRUE(parseTriple(s.command("pos"), afterW));
+    EXPECT_GT(std::hypot(afterW[0] - start[0], afterW[2] - start[2]), 50) << "W does not fly forward";
     ASSERT_TRUE(s.quit());
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,6 +48,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // A test killed by its time limit takes its X server and program with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, 0);
@@ -61,6 +64,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }
 
 } // namespace
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::microseconds((long long)(seconds * 1e6)));
@@ -214,6 +221,12 @@ bool Desktop::windowGeometry(const std::string& window, int& x, int& y, int& wid
 void Desktop::focus(const std::string& window) {
     xdotool({"windowfocus", "--sync", window}, 10);
 }
+std::string Desktop::focusedWindow() {
+    std::string out = xdotool({"getwindowfocus"}, 10);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 void Desktop::key(const std::string& keys) { xdotool({"key", "--delay", "60", keys}); }
 void Desktop::keyDown(const std::string& k) { xdotool({"keydown", k}); }
 void Desktop::keyUp(const std::string& k) { xdotool({"keyup", k}); }

@@ -75,6 +75,7 @@ public:
     std::string windowName(const std::string& window);
     bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height);
     void focus(const std::string& window);
+    std::string focusedWindow();
     void key(const std::string& keys);           // e.g. "Return", "alt+Return", "F9"
     void keyDown(const std::string& key);
     void keyUp(const std::string& key);
@@ -101,9 +102,12 @@ std::vector<std::pair<std::string, int>> readSettings(const ScratchHome& home);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 void sleepSeconds(double seconds);
-// Polls `condition` every 50 ms for up to `seconds`.
+double secondsNow(); // a monotonic clock
+// Polls `condition` every 50 ms until it holds or `seconds` of wall-clock time have
+// passed (however long each poll takes).
 template <class F> bool waitFor(double seconds, F condition) {
-    for (double t = 0; t < seconds; t += 0.05) {
+    double end = secondsNow() + seconds;
+    while (secondsNow() < end) {
         if (condition()) return true;
         sleepSeconds(0.05);
     }
