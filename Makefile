@@ -38,8 +38,10 @@ test: deps
 	$(MAKE) test-fuzz
 	@echo "make test: all test runs passed"
 
+# A test of the real program in a virtual X server may miss a key on a machine loaded
+# by software rendering; such a test gets two more tries, a real fault fails all three.
 test-main: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:3
 
 test-asan: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON

@@ -148,13 +148,17 @@ TEST(Flight, ArrowKeyMovesTheCameraAndAWallStopsIt) {
                          << after[0] << "," << after[2];
     // Fly far longer than the level is deep: the walls must stop the camera, 48 units
     // from the nearest one.
-    s.desktop.keyDown("Up");
-    s.wait(10.0);
-    s.desktop.keyUp("Up");
+    auto fly = [&](int presses) {
+        for (int i = 0; i < presses; i++) {
+            s.desktop.keyDown("Up");
+            s.wait(1.0);
+            s.desktop.keyUp("Up");
+            s.wait(0.2);
+        }
+    };
+    fly(10);
     ASSERT_TRUE(parseTriple(s.command("pos"), after));
-    s.desktop.keyDown("Up");
-    s.wait(3.0);
-    s.desktop.keyUp("Up");
+    fly(3);
     ASSERT_TRUE(parseTriple(s.command("pos"), later));
     EXPECT_LT(std::hypot(later[0] - after[0], later[2] - after[2]), 5) << "the camera flew on";
     EXPECT_FALSE(level.touches(later, 47)) << "closer than 48 units to a wall";
