@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -158,9 +159,37 @@ bool replaceFile(const char* path, const std::string& content) {
     size_t slash = target.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(target.substr(0, slash)))
         return false;
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0) return false;
+    // One temporary of a fixed name, written under an exclusive lock on the folder, so a
+    // save killed half-way leaves at most that one file and the next save reuses it.
+    // Where the lock or that file cannot be had, a temporary of a unique name stands in
+    // (a crash then leaves it behind, but two writers never share one).
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : target.substr(0, slash);
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int locked = folderFd >= 0 ? flock(folderFd, LOCK_EX) : -1;
+    while (locked != 0 && folderFd >= 0 && errno == EINTR)
+        locked = flock(folderFd, LOCK_EX);
+    std::string temporary = target + ".tmp";
+    int fd = -1;
+    if (locked == 0) {
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            struct stat info;
+            if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fchmod(fd, 0600) != 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    if (fd < 0) {
+        temporary = target + ".XXXXXX";
+        fd = mkstemp(&temporary[0]);
+    }
+    if (fd < 0) {
+        if (folderFd >= 0) close(folderFd);
+        return false;
+    }
     bool ok = true;
     size_t written = 0;
     while (ok && written < content.size()) {
@@ -175,6 +204,7 @@ bool replaceFile(const char* path, const std::string& content) {
     if (close(fd) != 0) ok = false;
     if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temporary.c_str());
+    if (folderFd >= 0) close(folderFd); // releases the lock
     return ok;
 }
 

@@ -24,7 +24,9 @@ uint64_t monotonicNanoseconds();
 // Reads a whole file of at most maxSize bytes; false when missing, unreadable or larger.
 bool readWholeFile(const char* path, std::string& content, size_t maxSize);
 // Writes content to a new file beside path, flushes it and renames it over path, so a
-// reader sees either the old file or the new one. Creates missing parent folders.
+// reader sees either the old file or the new one. Creates missing parent folders. A
+// save killed half-way leaves at most one temporary, path + ".tmp", which the next
+// save overwrites.
 bool replaceFile(const char* path, const std::string& content);
 
 } // namespace native
