@@ -9,8 +9,9 @@ FRAMES     ?= 2000
 PREFIX     ?= /usr/local
 MINUTES    ?= 10
 FUZZ_RUNS  ?=
+LEAK_FRAMES ?= 600
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak fuzz install format clean
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck fuzz install format clean
 
 all: build
 
@@ -70,6 +71,11 @@ bench-frame: build
 # make soak MINUTES=N: the flight for N minutes, resident memory once a second.
 soak: build
 	$(BUILD)/bench/frame/bench_frame --soak $(MINUTES)
+
+# make leakcheck LEAK_FRAMES=N: dof under LeakSanitizer flies N frames and quits; fails on
+# a leak in our own code. Too slow for make test.
+leakcheck: deps
+	FRAMES=$(LEAK_FRAMES) scripts/leakcheck
 
 # make fuzz SECONDS=N: every fuzz target for N seconds each.
 fuzz: deps
