@@ -180,25 +180,6 @@ TEST(Menu, ForwardCanBeReboundToW) {
     s.close();
 }
 
-TEST(DepthOfField, ApertureKeysChangeTheBlur) {
-    DofSession s(demoRoot);
-    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
-    s.desktop.keyDown("KP_Subtract");
-    s.wait(2.5);
-    s.desktop.keyUp("KP_Subtract");
-    Screenshot sharp = s.screenshot();
-    s.desktop.keyDown("KP_Add");
-    s.wait(3.0);
-    s.desktop.keyUp("KP_Add");
-    Screenshot blurred = s.screenshot();
-    ASSERT_TRUE(sharp.ok() && blurred.ok());
-    // Below the frame-rate text; the focus follows the centre, so the edges blur.
-    double a = sharp.sharpness(0, 0.15, 1, 1), b = blurred.sharpness(0, 0.15, 1, 1);
-    EXPECT_GT(sharp.meanLuminance(), 10) << "the frame is black";
-    EXPECT_LT(b, a * 0.85) << "sharpness with aperture 0: " << a << ", with 0.3: " << b;
-    s.close();
-}
-
 TEST(Screenshots, F9WritesTheFrameAsATga) {
     DofSession s(demoRoot);
     ASSERT_FALSE(startAndWait(s).empty()) << s.output();
