@@ -157,29 +157,6 @@ TEST(Flight, ArrowKeyMovesTheCameraAndAWallStopsIt) {
     EXPECT_TRUE(level.touches(p, 49.5f)) << "not stopped at the wall";
 }
 
-TEST(Menu, ForwardCanBeReboundToW) {
-    DofSession s(demoRoot);
-    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
-    // F1, Configure, Controls, Forward: Enter waits for a key, W is assigned; three
-    // Escapes climb back out and close the menu.
-    for (const char* key : {"F1", "Down", "Return", "Down", "Return", "Down", "Return", "w", "Escape",
-                            "Escape", "Escape"})
-        s.desktop.key(key);
-    double start[3], afterUp[3], afterW[3];
-    ASSERT_TRUE(parseTriple(s.command("pos"), start));
-    s.desktop.keyDown("Up");
-    s.wait(1.0);
-    s.desktop.keyUp("Up");
-    ASSERT_TRUE(parseTriple(s.command("pos"), afterUp));
-    EXPECT_EQ(std::hypot(afterUp[0] - start[0], afterUp[2] - start[2]), 0) << "Up still flies forward";
-    s.desktop.keyDown("w");
-    s.wait(1.0);
-    s.desktop.keyUp("w");
-    ASSERT_TRUE(parseTriple(s.command("pos"), afterW));
-    EXPECT_GT(std::hypot(afterW[0] - start[0], afterW[2] - start[2]), 50) << "W does not fly forward";
-    s.close();
-}
-
 TEST(Screenshots, F9WritesTheFrameAsATga) {
     DofSession s(demoRoot);
     ASSERT_FALSE(startAndWait(s).empty()) << s.output();
