@@ -7,6 +7,8 @@
 #include "render/gl_extensions.h"
 #include "render/shader_file.h"
 
+#include <cstring>
+
 static_assert(RenderDevice::ZERO == GL_ZERO && RenderDevice::ONE == GL_ONE,
               "blend factors are GL's");
 static_assert(RenderDevice::SRC_COLOR == GL_SRC_COLOR &&
@@ -108,6 +110,14 @@ void reportFormatError(const char* what, int format) {
 
 } // namespace
 
+// Mesa's software rasteriser (llvmpipe, seen with Mesa 22.3) can spin without end on an
+// anisotropic sample at some grazing views: the frame never finishes and the program takes
+// no key and no signal from then on. There the filter stays off, as on hardware without it.
+static bool anisotropyHangs() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer && std::strncmp(renderer, "llvmpipe", 8) == 0;
+}
+
 GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
     rgbOrder = true;
     unitCount = 1;
@@ -117,7 +127,7 @@ GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
         unitCount = units < 1 ? 1 : units > MAX_TEXTURE_UNITS ? MAX_TEXTURE_UNITS : units;
     }
     maxAnisotropy = 1;
-    if (GL_EXT_texture_filter_anisotropic) {
+    if (GL_EXT_texture_filter_anisotropic && !anisotropyHangs()) {
         GLint anisotropy = 1;
         glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         maxAnisotropy = anisotropy < 1 ? 1 : anisotropy;
@@ -449,9 +459,12 @@ bool GLRenderDevice::createTexture(TextureRecord& record) {
     return true;
 }
 
+// Anisotropy picks and blends mip levels along the footprint: a texture without a chain
+// (a render target, the lightmap) keeps the plain filter. (Mesa's filter even blends
+// neighbouring texels of a render target read texel for texel, softening the plane in focus.)
 void GLRenderDevice::applyAnisotropy(TextureHandle texture, bool) {
     TextureRecord* record = textureRecord(texture);
-    if (GL_EXT_texture_filter_anisotropic && record && record->type == 0) {
+    if (GL_EXT_texture_filter_anisotropic && record && record->type == 0 && record->mipmapped) {
         glBindTexture(GL_TEXTURE_2D, record->glTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
     }

@@ -33,19 +33,6 @@ void refuse(const char* text) {
     platform::errorBox(text, "Error");
 }
 
-// The combine pass reads each view texel for texel, where anisotropic
-// filtering has nothing to add; Mesa's filter still blends neighbouring texels
-// there, which softens the plane in focus. Targets get plain bilinear reads.
-void plainFiltering(RenderDevice& device, TextureHandle target) {
-    TextureRecord* record = device.textureRecord(target);
-    if (!record || !GL_EXT_texture_filter_anisotropic) return;
-    glBindTexture(GL_TEXTURE_2D, record->glTexture);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-    // Put back what the device believes is bound on its active unit.
-    TextureRecord* bound = device.textureRecord(device.currentTexture[device.activeUnit]);
-    glBindTexture(GL_TEXTURE_2D, bound && bound->type == 0 ? bound->glTexture : 0);
-}
-
 } // namespace
 
 SceneApp::SceneApp()
@@ -129,7 +116,6 @@ bool SceneApp::load() {
         renderTargets[i] =
             device.newRenderTarget(RENDER_TARGET_SIZE, RENDER_TARGET_SIZE, RGBA8, false, false);
         if (renderTargets[i] < 0) return false;
-        plainFiltering(device, renderTargets[i]);
         lightingShaders[i] = device.loadShader("lighting.shd", nullptr);
         if (lightingShaders[i] < 0) return false;
     }

@@ -121,10 +121,6 @@ Screenshot DofSession::screenshot() {
     return shot;
 }
 
-void DofSession::close() {
-    if (!quit(20)) process.kill();
-}
-
 bool DofSession::quit(double seconds) {
     desktop.key("Escape");
     return process.waitExit(seconds);

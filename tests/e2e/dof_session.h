@@ -48,10 +48,6 @@ public:
     void wait(double seconds) { sleepSeconds(seconds); }
     // Escape, then waits for the end; false if it did not end.
     bool quit(double seconds = 60);
-    // For tests about something else: Escape, and the process is ended if it does not
-    // go. (On a loaded machine the program has been seen to stop taking keys after a
-    // while of held keys under the test driver; that is not what these tests check.)
-    void close();
 
 private:
     std::vector<std::string> history(const std::string& mustHold);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +110,7 @@ TEST(Console, SetposThenPosAnswersThePosition) {
     EXPECT_EQ(s.command("setpos 1, -2, 3"), std::vector<std::string>{"Command OK"});
     EXPECT_EQ(s.command("pos"), std::vector<std::string>{"1, -2, 3"});
     EXPECT_EQ(s.command("setposition"), std::vector<std::string>{"Unknown command"});
-    s.close();
+    ASSERT_TRUE(s.quit());
 }
 
 // The level's own collision tree, built as the program builds it at start-up.
@@ -155,6 +156,113 @@ TEST(Flight, ArrowKeyMovesTheCameraAndAWallStopsIt) {
     EXPECT_GT(length(stopped - near), 50) << "the camera did not fly forward";
     EXPECT_FALSE(level.touches(p, 47)) << "closer than 48 units to a wall";
     EXPECT_TRUE(level.touches(p, 49.5f)) << "not stopped at the wall";
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(Menu, ForwardCanBeReboundToW) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    // F1, Configure, Controls, Forward: Enter waits for a key, W is assigned; three
+    // Escapes climb back out and close the menu.
+    for (const char* key : {"F1", "Down", "Return", "Down", "Return", "Down", "Return", "w", "Escape",
+                            "Escape", "Escape"})
+        s.desktop.key(key);
+    double start[3], afterUp[3], afterW[3];
+    ASSERT_TRUE(parseTriple(s.command("pos"), start));
+    s.desktop.keyDown("Up");
+    s.wait(1.0);
+    s.desktop.keyUp("Up");
+    ASSERT_TRUE(parseTriple(s.command("pos"), afterUp));
+    EXPECT_EQ(std::hypot(afterUp[0] - start[0], afterUp[2] - start[2]), 0) << "Up still flies forward";
+    s.desktop.keyDown("w");
+    s.wait(1.0);
+    s.desktop.keyUp("w");
+    ASSERT_TRUE(parseTriple(s.command("pos"), afterW));
+    EXPECT_GT(std::hypot(afterW[0] - start[0], afterW[2] - start[2]), 50) << "W does not fly forward";
+    ASSERT_TRUE(s.quit());
+}
+
+TEST(DepthOfField, ApertureKeysChangeTheBlur) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    s.desktop.keyDown("KP_Subtract");
+    s.wait(2.5);
+    s.desktop.keyUp("KP_Subtract");
+    Screenshot sharp = s.screenshot();
+    s.desktop.keyDown("KP_Add");
+    s.wait(3.0);
+    s.desktop.keyUp("KP_Add");
+    Screenshot blurred = s.screenshot();
+    ASSERT_TRUE(sharp.ok() && blurred.ok());
+    // Below the frame-rate text; the focus follows the centre, so the edges blur.
+    double a = sharp.sharpness(0, 0.15, 1, 1), b = blurred.sharpness(0, 0.15, 1, 1);
+    EXPECT_GT(sharp.meanLuminance(), 10) << "the frame is black";
+    EXPECT_LT(b, a * 0.85) << "sharpness with aperture 0: " << a << ", with 0.3: " << b;
+    ASSERT_TRUE(s.quit());
+}
+
+namespace {
+
+size_t logFrames(const std::string& log) {
+    size_t frames = 0;
+    for (size_t p = 0; (p = log.find("\r\n", p)) != std::string::npos; p += 2)
+        if (log.compare(p - 1, 1, "]") != 0) frames++;
+    return frames;
+}
+
+// The camera records of a path file: position and angles, little-endian floats.
+std::vector<std::array<float, 6>> pathRecords(const std::string& bytes) {
+    std::vector<std::array<float, 6>> records(bytes.size() / 24);
+    for (size_t i = 0; i < records.size(); i++) std::memcpy(records[i].data(), bytes.data() + i * 24, 24);
+    return records;
+}
+
+} // namespace
+
+TEST(CameraPath, RecordAndPlayBack) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    EXPECT_EQ(s.command("demorec flight.path"), std::vector<std::string>{"Demo recording initialized"});
+    s.desktop.keyDown("Up");
+    s.wait(0.8);
+    s.desktop.keyUp("Up");
+    s.desktop.keyDown("Left");
+    s.wait(0.5);
+    s.desktop.keyUp("Left");
+    EXPECT_EQ(s.command("demostop"), std::vector<std::string>{"Demo recording stopped"});
+    std::string path = readFile(s.dofDir + "/flight.path");
+    EXPECT_GT(path.size(), 24u);
+    EXPECT_EQ(path.size() % 24, 0u);
+    EXPECT_EQ(s.command("demoplay flight.path"), std::vector<std::string>{"Demo play initialized"});
+    s.wait(3.0);
+    EXPECT_EQ(s.command("demostop"), std::vector<std::string>{"Demo play stopped"});
+    std::string log = readFile(s.dofDir + "/demo.log");
+    EXPECT_EQ(log.rfind("[Beginning of demo]\r\n", 0), 0u) << log.substr(0, 80);
+    EXPECT_GT(logFrames(log), 3u);
+    // The playback left the camera on one of the recorded places.
+    double p[3];
+    ASSERT_TRUE(parseTriple(s.command("pos"), p));
+    bool onThePath = false;
+    for (const auto& r : pathRecords(path))
+        onThePath = onThePath || std::hypot(p[0] - r[0], p[1] - r[1], p[2] - r[2]) < 0.01;
+    EXPECT_TRUE(onThePath) << p[0] << ", " << p[1] << ", " << p[2];
+    ASSERT_TRUE(s.quit());
+}
+
+// Two views down the aisle past a pillar, where textures are seen at grazing angles:
+// with anisotropic filtering, Mesa's software renderer never finished such a frame, and
+// the program took no key and no signal from then on.
+TEST(CameraPath, GrazingViewsDoNotFreezeTheFrame) {
+    const float records[2][6] = {{173.08481f, -118.21054f, 199.52135f, 0, -1.9f, 0},
+                                 {372.66425f, -117.53442f, 132.05243f, 0, -1.9f, 0}};
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    std::ofstream(s.dofDir + "/grazing.path", std::ios::binary).write((const char*)records, sizeof records);
+    EXPECT_EQ(s.command("demoplay grazing.path"), std::vector<std::string>{"Demo play initialized"});
+    s.wait(3.0);
+    EXPECT_EQ(s.command("demostop"), std::vector<std::string>{"Demo play stopped"});
+    EXPECT_GT(logFrames(readFile(s.dofDir + "/demo.log")), 3u);
+    ASSERT_TRUE(s.quit());
 }
 
 TEST(Screenshots, F9WritesTheFrameAsATga) {
@@ -167,7 +275,7 @@ TEST(Screenshots, F9WritesTheFrameAsATga) {
     EXPECT_EQ(shot.height, 600);
     EXPECT_GT(shot.meanLuminance(), 10) << "the frame is black";
     EXPECT_GT(shot.sharpness(0, 0.15, 1, 1), 0.5) << "the frame is flat";
-    s.close();
+    ASSERT_TRUE(s.quit());
 }
 
 TEST(BadData, MissingTextureShowsTheErrorAndExitsNonZero) {

@@ -367,6 +367,7 @@ extern "C" {
 
 const GLubyte* GLAPIENTRY glGetString(GLenum name) {
     if (name == GL_EXTENSIONS) return (const GLubyte*)state.glExtensions.c_str();
+    if (name == GL_RENDERER) return (const GLubyte*)state.renderer.c_str();
     return (const GLubyte*)"";
 }
 void GLAPIENTRY glGetIntegerv(GLenum name, GLint* value) {

@@ -13,6 +13,7 @@
 struct RecordingGL {
     std::vector<std::string> calls;
     std::string glExtensions;                      // what glGetString(GL_EXTENSIONS) answers
+    std::string renderer;                          // what glGetString(GL_RENDERER) answers
     std::string windowSystemExtensions;            // what the window-system string reader answers
     bool windowSystemReader = true;                // whether wglGetExtensionsStringARB is offered
     std::map<GLenum, GLint> integers;              // answers of glGetIntegerv

@@ -118,13 +118,31 @@ TEST(Textures, FormatsWithoutAWorkingUploadAreRefused) {
     }
 }
 
-TEST(Textures, AnisotropyIsTheDevicesMaximum) {
+// Textures with a mip chain get the device's maximum; those without one (render targets
+// included) keep the plain filter, which a software renderer was seen to hang on.
+TEST(Textures, AnisotropyOnlyForTexturesWithMipmaps) {
+    const char* setting = "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 8)";
     GLRenderDevice* device = makeRecordingDevice(1, "GL_EXT_texture_filter_anisotropic");
-    device->newTexture(makeImage(2, 2, RGB8), 0);
-    EXPECT_TRUE(contains(recordingGL().calls,
-                         "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 8)"));
+    device->newTexture(makeImage(4, 4, RGB8, true), 0);
+    EXPECT_TRUE(contains(recordingGL().calls, setting));
+    recordingGL().calls.clear();
+    device->newTexture(makeImage(4, 4, RGB8, false), 0);
+    device->newRenderTarget(8, 8, RGBA8, false, false);
+    for (const std::string& call : recordingGL().calls)
+        EXPECT_EQ(call.find("GL_TEXTURE_MAX_ANISOTROPY"), std::string::npos) << call;
     device->releaseAll();
     delete device;
+}
+
+TEST(Textures, NoAnisotropyOnTheSoftwareRasteriser) {
+    installRecordingGL("GL_EXT_texture_filter_anisotropic");
+    recordingGL().renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    recordingGL().integers[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 16;
+    GLRenderDevice device(nullptr, nullptr);
+    EXPECT_EQ(device.maxAnisotropy, 1);
+    recordingGL().renderer = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)";
+    GLRenderDevice hardware(nullptr, nullptr);
+    EXPECT_EQ(hardware.maxAnisotropy, 16);
 }
 
 TEST(Textures, CreationDoesNotLeaveTheCacheWrong) {
