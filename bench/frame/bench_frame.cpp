@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
     if (o.soakMinutes > 0) {
         for (double t = 0; t < o.soakMinutes * 60 && dof.running(); t += 1) {
             rss.push_back(residentKiB(dof.id()));
+            if (rss.size() % 30 == 0) {
+                std::printf("%5zu s  rss %ld KiB\n", rss.size(), rss.back());
+                std::fflush(stdout);
+            }
             sleepSeconds(1);
         }
     } else {
