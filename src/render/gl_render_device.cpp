@@ -460,8 +460,7 @@ bool GLRenderDevice::createTexture(TextureRecord& record) {
 }
 
 // Anisotropy picks and blends mip levels along the footprint: a texture without a chain
-// (a render target, the lightmap) keeps the plain filter. (Mesa's filter even blends
-// neighbouring texels of a render target read texel for texel, softening the plane in focus.)
+// (a render target, the lightmap) keeps the plain filter.
 void GLRenderDevice::applyAnisotropy(TextureHandle texture, bool) {
     TextureRecord* record = textureRecord(texture);
     if (GL_EXT_texture_filter_anisotropic && record && record->type == 0 && record->mipmapped) {
