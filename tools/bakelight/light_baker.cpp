@@ -38,6 +38,16 @@ void basis(const vec3& n, vec3& t, vec3& b) {
 
 } // namespace
 
+float srgbEncode(float linear) {
+    float x = std::min(std::max(linear, 0.0f), 1.0f);
+    return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f;
+}
+
+float srgbDecode(float encoded) {
+    float c = std::min(std::max(encoded, 0.0f), 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
 vec3 texelPosition(const vec3 q[4], unsigned i, unsigned j, unsigned w, unsigned h) {
     float s = w > 1 ? (float)i / (float)(w - 1) : 0.5f;
     float t = h > 1 ? (float)j / (float)(h - 1) : 0.5f;
@@ -147,12 +157,12 @@ vec3 DirectLight::leaving(const LightmapFrame* frame, const vec3& point,
 namespace {
 
 uint8_t encode(float linear, float exposure) {
-    // Soft shoulder above 1 so that texels next to a lamp do not clip hard, then a
-    // gamma that keeps the gradients of the dim parts.
+    // Soft shoulder above 1 so that texels next to a lamp do not clip hard, then the
+    // sRGB curve, which keeps the gradients of the dim parts and which the frame can
+    // have decoded by the texture unit.
     float x = linear * exposure;
     float mapped = x < 0.8f ? x : 0.8f + 0.2f * (1.0f - std::exp(-(x - 0.8f) / 0.2f));
-    float g = std::pow(std::min(std::max(mapped, 0.0f), 1.0f), 1.0f / 1.6f);
-    return (uint8_t)std::lround(g * 255.0f);
+    return (uint8_t)std::lround(srgbEncode(mapped) * 255.0f);
 }
 
 struct Work {

@@ -13,8 +13,9 @@
 //    of the surfaces they meet, tinted by those surfaces' colours; the same rays
 //    give an ambient term darkened by occlusion where they meet something close.
 // A faint warm fill around each lamp keeps corners that no bounce reaches from
-// going black. Light is stored with a soft shoulder and a gamma of 1.6, which the
-// lighting shader decodes. Every texel draws its random numbers from its own seed,
+// going black. Light is stored with a soft shoulder and the standard sRGB transfer
+// curve, so that the frame can sample the lightmap as an sRGB texture (or the
+// lighting shader decodes it). Every texel draws its random numbers from its own seed,
 // so the result does not depend on the number of threads: the same level gives
 // the same bytes.
 #pragma once
@@ -84,6 +85,11 @@ struct BakeResult {
 // built over its triangles).
 void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTree& tree,
                   const BakeSettings& settings, BakeResult& result);
+
+// The standard sRGB transfer curve the lightmap is stored with, on values in [0, 1]
+// (clamped): linear light to its encoding and back.
+float srgbEncode(float linear);
+float srgbDecode(float encoded);
 
 // World position of texel (i, j) of a w x h rectangle over the quad Q0..Q3: the
 // same mapping the two drawn triangles give their lightmap coordinates.

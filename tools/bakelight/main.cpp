@@ -81,14 +81,14 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
                 const uint8_t* p = &baked.rgb[(yy * baked.width + xx) * 3];
                 c += w * vec3{(float)p[0], (float)p[1], (float)p[2]};
             }
-            // As the lighting shader does: the stored light decoded (gamma 1.6) and
-            // scaled by 1.8 over the base colour, then the display's own gamma.
+            // As the lighting shader does: the stored light decoded (sRGB) and scaled
+            // by 1.8 over the base colour, then the display's own gamma.
             vec3 tint = tints[batchOfQuad[k] % 3];
             uint8_t* o = &pixels[(y * width + x) * 3];
             float rgb[3] = {c.x, c.y, c.z}, tone[3] = {tint.x, tint.y, tint.z};
             for (int ch = 0; ch < 3; ch++)
                 o[ch] = (uint8_t)std::lround(
-                    255.0f * std::min(1.0f, tone[ch] * 1.8f * std::pow(rgb[ch] / 255.0f, 1.6f)));
+                    255.0f * std::min(1.0f, tone[ch] * 1.8f * srgbDecode(rgb[ch] / 255.0f)));
         }
     return stbi_write_png(path, width, height, 3, pixels.data(), width * 3) != 0;
 }

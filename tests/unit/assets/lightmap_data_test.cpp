@@ -80,3 +80,14 @@ TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
     EXPECT_FLOAT_EQ(topRight.x, 75);
     EXPECT_FLOAT_EQ(topLeft.x, 25);
 }
+
+TEST(LightBaker, StoredCurveIsSrgbAndEveryByteSurvivesTheRoundTrip) {
+    // The frame samples the lightmap as an sRGB texture, so the baker's curve must be
+    // the standard one: its fixed points, and every byte decoded and encoded again.
+    EXPECT_FLOAT_EQ(srgbEncode(0), 0);
+    EXPECT_FLOAT_EQ(srgbEncode(1), 1);
+    EXPECT_NEAR(srgbEncode(0.5f), 0.7354f, 1e-4);
+    EXPECT_NEAR(srgbDecode(0.5f), 0.2140f, 1e-4);
+    for (int b = 0; b < 256; b++)
+        EXPECT_EQ(std::lround(srgbEncode(srgbDecode(b / 255.0f)) * 255.0f), b) << b;
+}
