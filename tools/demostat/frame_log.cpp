@@ -34,24 +34,8 @@ bool parseFrameLog(const std::string& text, FrameLog& log, std::string& error) {
 }
 
 FrameStats summarise(const std::vector<double>& frameTimes, size_t skip) {
-    FrameStats s;
-    if (skip >= frameTimes.size()) return s;
-    std::vector<double> sorted(frameTimes.begin() + (long)skip, frameTimes.end());
-    std::sort(sorted.begin(), sorted.end());
-    s.frames = sorted.size();
-    double sum = 0;
-    for (double t : sorted) sum += t;
-    s.mean = sum / (double)s.frames;
-    auto rank = [&](double p) {
-        size_t k = (size_t)std::ceil(p * (double)s.frames);
-        return sorted[k ? k - 1 : 0];
-    };
-    s.median = rank(0.5);
-    s.p95 = rank(0.95);
-    s.p99 = rank(0.99);
-    s.max = sorted.back();
-    s.framesPerSecond = sum > 0 ? (double)s.frames / sum : 0;
-    return s;
+    if (skip >= frameTimes.size()) return FrameStats();
+    return summariseFrameTimes(frameTimes.data() + skip, frameTimes.size() - skip);
 }
 
 std::string frameTimeSvg(const FrameLog& log, const FrameStats& stats, const std::string& title) {

@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/frame_stats.h"
+
 struct FrameLog {
     std::vector<double> frameTimes; // seconds, in the order played
     std::vector<size_t> passStarts; // index of the first frame of each pass
 };
 
-struct FrameStats {
-    size_t frames = 0;
-    double mean = 0, median = 0, p95 = 0, p99 = 0, max = 0; // seconds
-    double framesPerSecond = 0;
-};
-
 // False with a reason for a log that holds anything but markers, numbers and blank lines.
 bool parseFrameLog(const std::string& text, FrameLog& log, std::string& error);
-// Percentiles by nearest rank over the frames from `skip` on.
+// The summary (foundation/frame_stats.h) of the frames from `skip` on.
 FrameStats summarise(const std::vector<double>& frameTimes, size_t skip = 0);
 // A plot of frame time (ms) over the flight, with the median and 95th percentile marked.
 std::string frameTimeSvg(const FrameLog& log, const FrameStats& stats, const std::string& title);

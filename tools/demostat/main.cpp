@@ -45,10 +45,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demostat: %s holds no frame times\n", input);
         return 1;
     }
-    std::printf("frames   %zu (%zu passes)\n", s.frames, log.passStarts.size());
-    std::printf("mean     %.3f ms\nmedian   %.3f ms\np95      %.3f ms\np99      %.3f ms\nmax      %.3f ms\n",
-                s.mean * 1e3, s.median * 1e3, s.p95 * 1e3, s.p99 * 1e3, s.max * 1e3);
-    std::printf("fps      %.1f\n", s.framesPerSecond);
+    String summary;
+    appendFrameStatsText(summary, s);
+    std::printf("frames   %zu (%zu passes)\n%s", s.frames, log.passStarts.size(), summary.data);
     if (svgPath) {
         std::ofstream svg(svgPath, std::ios::binary);
         svg << frameTimeSvg(log, s, title);

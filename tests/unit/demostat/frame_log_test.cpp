@@ -21,17 +21,11 @@ TEST(FrameLog, RejectsDamagedLines) {
     }
 }
 
-TEST(FrameLog, Statistics) {
+// The figures themselves are tested with foundation/frame_stats; here only the skip.
+TEST(FrameLog, SummarySkipsTheFirstFrames) {
     std::vector<double> t;
     for (int i = 1; i <= 100; i++) t.push_back(i / 1000.0);
-    FrameStats s = summarise(t);
-    EXPECT_EQ(s.frames, 100u);
-    EXPECT_DOUBLE_EQ(s.median, 0.050);
-    EXPECT_DOUBLE_EQ(s.p95, 0.095);
-    EXPECT_DOUBLE_EQ(s.p99, 0.099);
-    EXPECT_DOUBLE_EQ(s.max, 0.100);
-    EXPECT_NEAR(s.mean, 0.0505, 1e-12);
-    EXPECT_NEAR(s.framesPerSecond, 100 / 5.05, 1e-9);
+    EXPECT_EQ(summarise(t).frames, 100u);
     EXPECT_EQ(summarise(t, 100).frames, 0u);
     EXPECT_EQ(summarise(t, 90).median, 0.095);
 }
