@@ -9,6 +9,7 @@
 #include "foundation/tokenizer.h"
 #include "framework/application.h"
 #include "framework/camera_path.h"
+#include "framework/gl_application.h"
 #include "framework/menu.h"
 #include "framework/settings.h"
 #include "framework/timing.h"
@@ -246,6 +247,7 @@ void Application::drawGUI() {
     if (ShowFPS) {
         char text[32];
         frameRateText(text, sizeof text);
+        if (text[0] && vsyncActive) strncat(text, " vsync", sizeof text - strlen(text) - 1);
         if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
     }
     if (menuOpen) drawMenu(*this, *menus->current);

@@ -3,6 +3,7 @@
 #include "framework/gl_application.h"
 
 #include "framework/error_log.h"
+#include "framework/settings.h"
 #include "image/image.h"
 #include "render/error_report.h"
 #include "render/gl_extensions.h"
@@ -19,6 +20,18 @@ void initPixelFormatRequest(PixelFormatRequest& request) {
     request.depthBits = 24;
     request.stencilBits = 0;
     request.samples = 0;
+}
+
+bool vsyncActive = false;
+String glRendererName;
+
+void applyVSync() {
+    if (VSync == VSYNC_ON) {
+        vsyncActive = platform::setSwapInterval(1);
+    } else {
+        if (VSync == VSYNC_OFF) platform::setSwapInterval(0);
+        vsyncActive = false;
+    }
 }
 
 namespace {
@@ -90,6 +103,9 @@ bool GLApplication::createContext() {
         return false;
     }
     loadExtensions(reinterpret_cast<HDC>(hdc), glApplicationProcAddress);
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    glRendererName.assign(renderer ? (const char*)renderer : "");
+    applyVSync();
 
     PixelFormatRequest granted;
     bool multisampled = platform::grantedPixelFormat(granted) && granted.samples > 0;

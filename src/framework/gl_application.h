@@ -36,6 +36,15 @@ class GLApplication : public Application {
     bool captureScreen(Image& image) override;
 };
 
+// Applies the VSync setting (framework/settings.h) to the current context: On asks the
+// driver to wait for the vertical retrace, Off not to, Driver default leaves the swap
+// interval as it is. createContext calls it; so does the menu when the setting changes.
+void applyVSync();
+// True while VSync is On and the driver accepted the wait (the frame-rate text says so).
+extern bool vsyncActive;
+// The OpenGL renderer string of the last context created, "" before the first.
+extern String glRendererName;
+
 // The lookup function GLApplication hands to loadExtensions: the window-system names answer
 // with the platform's own functions, every other name goes to the platform's OpenGL lookup.
 void* glApplicationProcAddress(const char* name);

@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "framework/application.h"
 #include "framework/display_modes.h"
+#include "framework/gl_application.h"
 #include "framework/settings.h"
 
 // ---- Key names --------------------------------------------------------------
@@ -110,6 +111,26 @@ int Menu::addItem(const char* text, void* target, int kind) {
     return int(items.count) - 1;
 }
 
+int Menu::addChoiceItem(const char* text, int* target, const char* const* choices, int count) {
+    MenuItem* item = new MenuItem(text, target, MENU_CHOICE);
+    item->choices = choices;
+    item->choiceCount = count;
+    if (*target < 0 || *target >= count) *target = 0;
+    item->setValue(choices[*target]);
+    items.add(item);
+    return int(items.count) - 1;
+}
+
+void Menu::stepChoice(int index, int step) {
+    if (index < 0 || unsigned(index) >= items.count) return;
+    MenuItem* item = items.items[index];
+    if (item->kind != MENU_CHOICE || !item->target || item->choiceCount <= 0) return;
+    int& value = *static_cast<int*>(item->target);
+    int n = item->choiceCount;
+    value = ((value + step) % n + n) % n;
+    item->setValue(item->choices[value]);
+}
+
 void Menu::setSubmenu(int index, Menu* submenu) {
     if (index < 0 || unsigned(index) >= items.count) return;
     MenuItem* item = items.items[index];
@@ -205,6 +226,9 @@ void Application::buildMenus() {
     root->setSubmenu(configure, configureMenu);
     int modes = configureMenu->addItem("Set Fullscreen mode");
     int controls = configureMenu->addItem("Controls");
+    // In the order of the stored values (VSYNC_DRIVER_DEFAULT, VSYNC_ON, VSYNC_OFF).
+    static const char* const vsyncNames[] = {"Driver default", "On", "Off"};
+    configureMenu->addChoiceItem("VSync: ", &VSync, vsyncNames, 3);
 
     displayModeMenu = new Menu;
     configureMenu->setSubmenu(modes, displayModeMenu);
@@ -255,6 +279,11 @@ bool Application::onMenuItem() {
     return true;
 }
 
+// A setting chosen in the menu that acts at once.
+static void choiceChanged(const MenuItem* item) {
+    if (item->target == &VSync) applyVSync();
+}
+
 void Application::captureKey(unsigned key) {
     assignKey(*menus->current, key);
 }
@@ -276,6 +305,10 @@ void Application::menuKeyDown(unsigned key) {
     case VK_LEFT:
     case VK_RIGHT:
         if (item && item->target && item->kind == MENU_BOOL) menu->toggleItem(menu->selected);
+        if (item && item->target && item->kind == MENU_CHOICE) {
+            menu->stepChoice(menu->selected, key == VK_LEFT ? -1 : 1);
+            choiceChanged(item);
+        }
         return;
     case VK_RETURN:
         break;
@@ -286,6 +319,9 @@ void Application::menuKeyDown(unsigned key) {
     if (menus->enterSubmenu()) return;
     if (item->target && item->kind == MENU_BOOL) {
         menu->toggleItem(menu->selected);
+    } else if (item->target && item->kind == MENU_CHOICE) {
+        menu->stepChoice(menu->selected, 1);
+        choiceChanged(item);
     } else if (item->target) {
         waitingForKey = true;
         item->setValue("-?-");

@@ -7,8 +7,9 @@
 
 #include "foundation/array.h"
 
-// Kinds of bound item. A plain item (no target) also has kind MENU_KEY.
-enum { MENU_KEY = 0, MENU_BOOL = 1 };
+// Kinds of bound item. A plain item (no target) also has kind MENU_KEY. A MENU_CHOICE
+// item is bound to an int that indexes its list of value names.
+enum { MENU_KEY = 0, MENU_BOOL = 1, MENU_CHOICE = 2 };
 
 // Name shown for a key code, or null for a key that cannot be bound.
 const char* keyName(unsigned code);
@@ -20,9 +21,11 @@ struct Menu;
 struct MenuItem {
     char* text;    // owned; the label followed by the bound value, if any
     Menu* submenu; // owned, or null
-    void* target;  // int key code for MENU_KEY, bool for MENU_BOOL, or null
+    void* target;  // int key code for MENU_KEY, bool for MENU_BOOL, int for MENU_CHOICE
     int kind;
     bool marked;
+    const char* const* choices = nullptr; // MENU_CHOICE: the value names (not owned)
+    int choiceCount = 0;
 
     MenuItem(const char* label, void* target, int kind);
     ~MenuItem();
@@ -51,8 +54,14 @@ struct Menu {
     void markOnly(int index);
     void selectNext();
     void selectPrevious();
+    // Appends a MENU_CHOICE item showing choices[*target] (the first name for a value
+    // out of range, which it also stores).
+    int addChoiceItem(const char* text, int* target, const char* const* choices, int count);
     // Flips the bool bound to a MENU_BOOL item and shows its new value.
     void toggleItem(int index);
+    // Moves a MENU_CHOICE item's value by step (+1 next, -1 previous, wrapping round)
+    // and shows it.
+    void stepChoice(int index, int step);
     // The highlighted item, or null in a menu without items.
     MenuItem* selectedItem() const;
 };

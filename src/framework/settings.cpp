@@ -1,4 +1,4 @@
-// The settings store and the eleven settings variables. The store speaks only to the
+// The settings store and the settings variables. The store speaks only to the
 // platform's settings operations, so the same code runs on the settings file and on the
 // scripted platform's store in memory.
 #include "framework/settings.h"
@@ -19,6 +19,7 @@ bool ShowFPS = true;
 int WindowedLeft = 0, WindowedRight = 800, WindowedTop = 0, WindowedBottom = 600;
 bool Fullscreen = false;
 int Width = 1024, Height = 768, RefreshRate = 85;
+int VSync = VSYNC_DRIVER_DEFAULT;
 
 SettingsStore::~SettingsStore() {
     release();
@@ -108,21 +109,25 @@ bool SettingsStore::save() {
     return committed;
 }
 
-void loadSettings() {
+void loadSettings(bool firstRun) {
     settingsStore.load();
     menuOpen = false;
     consoleOpen = false;
-    MouseSpeed = settingsStore.getInt("MouseSpeed", 5);
-    InvertMouse = settingsStore.getBool("InvertMouse", true);
-    ShowFPS = settingsStore.getBool("ShowFPS", true);
-    WindowedLeft = settingsStore.getInt("WindowedLeft", 0);
-    WindowedRight = settingsStore.getInt("WindowedRight", 800);
-    WindowedTop = settingsStore.getInt("WindowedTop", 0);
-    WindowedBottom = settingsStore.getInt("WindowedBottom", 600);
-    Fullscreen = settingsStore.getBool("Fullscreen", false);
-    Width = settingsStore.getInt("Width", 1024);
-    Height = settingsStore.getInt("Height", 768);
-    RefreshRate = settingsStore.getInt("RefreshRate", 85);
+    SettingsStore none; // the store as on a first run
+    const SettingsStore& store = firstRun ? none : settingsStore;
+    MouseSpeed = store.getInt("MouseSpeed", 5);
+    InvertMouse = store.getBool("InvertMouse", true);
+    ShowFPS = store.getBool("ShowFPS", true);
+    WindowedLeft = store.getInt("WindowedLeft", 0);
+    WindowedRight = store.getInt("WindowedRight", 800);
+    WindowedTop = store.getInt("WindowedTop", 0);
+    WindowedBottom = store.getInt("WindowedBottom", 600);
+    Fullscreen = store.getBool("Fullscreen", false);
+    Width = store.getInt("Width", 1024);
+    Height = store.getInt("Height", 768);
+    RefreshRate = store.getInt("RefreshRate", 85);
+    VSync = store.getInt("VSync", VSYNC_DRIVER_DEFAULT);
+    if (VSync != VSYNC_ON && VSync != VSYNC_OFF) VSync = VSYNC_DRIVER_DEFAULT;
     setDefaultKeyBindings();
 }
 
@@ -138,5 +143,6 @@ void saveSettings() {
     settingsStore.setInt("Width", Width);
     settingsStore.setInt("Height", Height);
     settingsStore.setInt("RefreshRate", RefreshRate);
+    settingsStore.setInt("VSync", VSync);
     settingsStore.save();
 }

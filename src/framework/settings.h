@@ -1,4 +1,4 @@
-// Settings persistence: eleven integer settings that survive from one run to the next,
+// Settings persistence: the integer settings that survive from one run to the next,
 // kept in the platform's settings store. SettingsStore holds every integer value found
 // in the store and, at exit, writes back only the values that changed or were missing.
 #pragma once
@@ -43,8 +43,14 @@ extern int WindowedLeft, WindowedRight, WindowedTop, WindowedBottom;
 extern bool Fullscreen;
 extern int Width, Height, RefreshRate;
 
-// Start-up: load the store, close the menu and the console, read the eleven settings
-// with their defaults, reset the key bindings.
-void loadSettings();
-// Exit: hand the eleven variables to the store and save it.
+// Vertical sync: "Driver default" leaves the swap interval as the driver set it.
+enum { VSYNC_DRIVER_DEFAULT = 0, VSYNC_ON = 1, VSYNC_OFF = 2 };
+extern int VSync; // stored as "VSync"; any other stored value reads as the default
+
+// Start-up: load the store, close the menu and the console, read the settings with
+// their defaults, reset the key bindings. firstRun: every setting takes its default, as
+// on a first run, whatever the store holds (the store's names are still loaded, so the
+// exit writes the values back under them).
+void loadSettings(bool firstRun = false);
+// Exit: hand the settings variables to the store and save it.
 void saveSettings();

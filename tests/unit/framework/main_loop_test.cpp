@@ -254,7 +254,7 @@ TEST_F(MainLoop, ImpossibleStoredSizesFallBackToUsableWindows) {
     }
 }
 
-TEST_F(MainLoop, FirstRunSavesAllElevenSettings) {
+TEST_F(MainLoop, FirstRunSavesAllSettings) {
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(scripted::settingsExist());
     std::vector<std::string> names;
@@ -263,7 +263,8 @@ TEST_F(MainLoop, FirstRunSavesAllElevenSettings) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft",
                                         "WindowedRight", "WindowedTop", "WindowedBottom",
-                                        "Fullscreen", "Width", "Height", "RefreshRate"}));
+                                        "Fullscreen", "Width", "Height", "RefreshRate",
+                                        "VSync"}));
 }
 
 TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {

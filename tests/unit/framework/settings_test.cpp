@@ -18,9 +18,17 @@ struct Settings : ::testing::Test {
     }
 };
 
+// The eleven settings, then the ones added beside them.
 const char* const elevenNames[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
                                    "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
                                    "Width",         "Height",      "RefreshRate"};
+const char* const addedNames[] = {"VSync"};
+
+std::vector<std::string> allNames() {
+    std::vector<std::string> names(std::begin(elevenNames), std::end(elevenNames));
+    names.insert(names.end(), std::begin(addedNames), std::end(addedNames));
+    return names;
+}
 
 TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     MouseSpeed = 99;
@@ -37,9 +45,9 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(Width, 1024);
     EXPECT_EQ(Height, 768);
     EXPECT_EQ(RefreshRate, 85);
+    EXPECT_EQ(VSync, VSYNC_DRIVER_DEFAULT);
     saveSettings();
-    EXPECT_EQ(storedNames(),
-              std::vector<std::string>(std::begin(elevenNames), std::end(elevenNames)));
+    EXPECT_EQ(storedNames(), allNames());
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1
 }
 
@@ -47,6 +55,8 @@ TEST_F(Settings, UnchangedValuesAreNotWritten) {
     int values[] = {3, 1, 1, 10, 650, 20, 500, 0, 1280, 1024, 60};
     for (int i = 0; i < 11; i++)
         storeSetting(elevenNames[i], values[i]);
+    for (const char* name : addedNames)
+        storeSetting(name, 0);
     loadSettings();
     EXPECT_EQ(Width, 1280);
     saveSettings();
@@ -65,8 +75,8 @@ TEST_F(Settings, AnyNonZeroIntegerReadsAsTrue) {
 }
 
 TEST_F(Settings, NothingDirtyOpensNoStore) {
-    for (const char* name : elevenNames)
-        storeSetting(name, 0);
+    for (const std::string& name : allNames())
+        storeSetting(name.c_str(), 0);
     scripted::setSettingsWritable(false); // would make save fail if it opened the store
     loadSettings();
     EXPECT_TRUE(settingsStore.save());
@@ -125,6 +135,29 @@ TEST_F(Settings, StoreGrowsFromEightByDoubling) {
         settingsStore.setInt(("v" + std::to_string(i)).c_str(), i);
     EXPECT_EQ(settingsStore.capacity, 16u);
     EXPECT_EQ(settingsStore.getInt("V8", -1), 8);
+}
+
+TEST_F(Settings, VSyncReadsItsThreeValuesAndTakesTheDefaultForAnyOther) {
+    const int cases[][2] = {{0, VSYNC_DRIVER_DEFAULT}, {1, VSYNC_ON},  {2, VSYNC_OFF},
+                            {3, VSYNC_DRIVER_DEFAULT}, {-1, VSYNC_DRIVER_DEFAULT}};
+    for (const auto& c : cases) {
+        resetFrameworkState();
+        storeSetting("VSync", c[0]);
+        loadSettings();
+        EXPECT_EQ(VSync, c[1]) << c[0];
+    }
+}
+
+TEST_F(Settings, FirstRunValuesIgnoreTheStoreButKeepItsNames) {
+    storeSetting("mousespeed", 9);
+    storeSetting("Width", 1280);
+    loadSettings(true);
+    EXPECT_EQ(MouseSpeed, 5);
+    EXPECT_EQ(Width, 1024);
+    saveSettings();
+    EXPECT_EQ(scripted::storedSettings()[0].name, "mousespeed");
+    EXPECT_EQ(scripted::storedSettings()[0].value, 5);
+    EXPECT_EQ(scripted::storedSettings()[1].value, 1024);
 }
 
 TEST_F(Settings, LoadingResetsOverlaysAndKeyBindings) {

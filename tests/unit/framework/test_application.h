@@ -84,6 +84,7 @@ inline void resetFrameworkState() {
     Width = 1024;
     Height = 768;
     RefreshRate = 85;
+    VSync = VSYNC_DRIVER_DEFAULT;
     restartWindow = contextCreated = resourcesLoaded = mouseCaptured = false;
     windowCenterX = windowCenterY = clientWidth = clientHeight = 0;
     ticksPerSecond = 0;

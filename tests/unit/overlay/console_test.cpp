@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "framework/console.h"
+#include "framework/gl_application.h"
 
 namespace {
 
@@ -280,6 +281,21 @@ TEST_F(OverlayPassTest, FrameRateTopLeftThenMenu) {
     ASSERT_EQ(4u, app->calls.size());
     EXPECT_EQ("Toggle Fullscreen", app->calls[1].text);
     EXPECT_EQ("Exit", app->calls[3].text);
+}
+
+TEST_F(OverlayPassTest, FrameRateSaysVsyncWhileTheDriverWaitsForTheRetrace) {
+    press(VK_ESCAPE);
+    ShowFPS = true;
+    for (bool waiting : {true, false}) {
+        vsyncActive = waiting;
+        app->calls.clear();
+        for (int i = 1; i <= 15; i++) {
+            frameTime = 1.0f / (10.0f * i);
+            app->drawGUI();
+        }
+        ASSERT_FALSE(app->calls.empty());
+        EXPECT_EQ(waiting ? "80 vsync" : "80", app->calls.back().text);
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "overlay_fixture.h"
 
 #include "framework/display_modes.h"
+#include "framework/gl_application.h"
 #include "framework/menu.h"
+#include "framework/settings.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ class MenuAppTest : public OverlayTest {
              {DisplayMode{640, 480, 32, 60, 0}, DisplayMode{800, 600, 32, 85, 1},
               DisplayMode{800, 600, 32, 85, 2}, DisplayMode{1024, 768, 32, 75, 3}})
             app->displayModes->modes.add(mode);
+        VSync = VSYNC_DRIVER_DEFAULT;
         app->buildMenus();
     }
     // From the closed menu to the Controls menu.
@@ -46,7 +49,7 @@ class MenuAppTest : public OverlayTest {
 TEST_F(MenuAppTest, TreeAndLabels) {
     EXPECT_EQ((std::vector<std::string>{"Toggle Fullscreen", "Configure", "Exit"}),
               labels(app->menus->root));
-    EXPECT_EQ((std::vector<std::string>{"Set Fullscreen mode", "Controls"}),
+    EXPECT_EQ((std::vector<std::string>{"Set Fullscreen mode", "Controls", "VSync: Driver default"}),
               labels(app->configureMenu));
     EXPECT_EQ((std::vector<std::string>{"640X480", "800X600", "800X600", "1024X768"}),
               labels(app->displayModeMenu));
@@ -59,6 +62,38 @@ TEST_F(MenuAppTest, TreeAndLabels) {
     // Every mode of the current size is marked at the start.
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(i == 1 || i == 2, app->displayModeMenu->items.items[i]->marked) << i;
+}
+
+TEST_F(MenuAppTest, VSyncStepsThroughItsValuesAndAppliesThemAtOnce) {
+    press(VK_F1);
+    press(VK_DOWN);
+    press(VK_RETURN); // Configure
+    press(VK_DOWN);
+    press(VK_DOWN);
+    ASSERT_EQ(app->configureMenu, app->menus->current);
+    const struct {
+        unsigned key;
+        int value;
+        const char* label;
+        const char* interval; // the swap interval asked of the platform, if any
+    } steps[] = {
+        {VK_RETURN, VSYNC_ON, "VSync: On", "setSwapInterval 1"},
+        {VK_RIGHT, VSYNC_OFF, "VSync: Off", "setSwapInterval 0"},
+        {VK_RIGHT, VSYNC_DRIVER_DEFAULT, "VSync: Driver default", nullptr}, // left alone
+        {VK_LEFT, VSYNC_OFF, "VSync: Off", "setSwapInterval 0"},
+        {VK_LEFT, VSYNC_ON, "VSync: On", "setSwapInterval 1"},
+    };
+    for (const auto& step : steps) {
+        scripted::log().clear();
+        press(step.key);
+        EXPECT_EQ(VSync, step.value) << step.label;
+        EXPECT_STREQ(itemText(app->configureMenu, 2), step.label);
+        EXPECT_EQ(scripted::logLines("setSwapInterval"),
+                  step.interval ? std::vector<std::string>{step.interval} : std::vector<std::string>{})
+            << step.label;
+        EXPECT_EQ(vsyncActive, step.value == VSYNC_ON);
+    }
+    EXPECT_TRUE(menuOpen);
 }
 
 TEST_F(MenuAppTest, CaptureWithWRebindsForward) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "framework/gl_application.h"
 #include "framework/settings.h"
 #include "image/image.h"
 #include "platform/scripted/scripted_platform.h"
@@ -122,6 +123,8 @@ class OverlayTest : public ::testing::Test {
         Width = 1024;
         Height = 768;
         RefreshRate = 85;
+        VSync = VSYNC_DRIVER_DEFAULT;
+        vsyncActive = false;
         clientWidth = 800;
         clientHeight = 577;
         frameTime = 0.01f;

@@ -25,20 +25,20 @@ namespace {
 
 struct SettingSet {
     int mouseSpeed, invertMouse, showFps, left, right, top, bottom, fullscreen, width, height,
-        refresh;
+        refresh, vsync;
 };
 
 // Every value differs between the two sets, so any mix of them is visible.
-const SettingSet setA = {3, 1, 0, 10, 810, 20, 620, 0, 1024, 768, 60};
-const SettingSet setB = {9, 0, 1, 111, 1391, 222, 1246, 1, 1600, 1200, 75};
+const SettingSet setA = {3, 1, 0, 10, 810, 20, 620, 0, 1024, 768, 60, 1};
+const SettingSet setB = {9, 0, 1, 111, 1391, 222, 1246, 1, 1600, 1200, 75, 2};
 
-const char* const names[11] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
-                               "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
-                               "Width",         "Height",      "RefreshRate"};
+const char* const names[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
+                             "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
+                             "Width",         "Height",      "RefreshRate",    "VSync"};
 
 std::vector<int> valuesOf(const SettingSet& s) {
     return {s.mouseSpeed, s.invertMouse, s.showFps, s.left,   s.right,  s.top,
-            s.bottom,     s.fullscreen,  s.width,   s.height, s.refresh};
+            s.bottom,     s.fullscreen,  s.width,   s.height, s.refresh, s.vsync};
 }
 
 void useSet(const SettingSet& s) {
@@ -53,6 +53,7 @@ void useSet(const SettingSet& s) {
     Width = s.width;
     Height = s.height;
     RefreshRate = s.refresh;
+    VSync = s.vsync;
 }
 
 // The child: start like the program, then save at "exit" over and over until killed.
@@ -99,7 +100,7 @@ struct SettingsCrash : ::testing::Test {
         if (content.empty()) return "an empty or missing file";
         SettingsDocument document;
         document.parse(content.data(), content.size());
-        if (document.lines.size() != 11)
+        if (document.lines.size() != sizeof names / sizeof names[0])
             return "a file of " + std::to_string(document.lines.size()) + " lines:\n" + content;
         std::vector<int> found;
         for (const char* name : names) {

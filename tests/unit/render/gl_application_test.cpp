@@ -5,6 +5,7 @@
 
 #include "framework/error_log.h"
 #include "framework/gl_application.h"
+#include "framework/settings.h"
 #include "platform/scripted/scripted_platform.h"
 #include "render/gl_extensions.h"
 
@@ -66,6 +67,31 @@ TEST_F(GLApplicationTest, CreatesTheContextWithTheDefaultRequest) {
     EXPECT_TRUE(app.destroyContext());
     EXPECT_EQ(app.renderDevice, nullptr);
     EXPECT_EQ(scripted::log(), (std::vector<std::string>{"makeCurrent 0", "deleteGLContext"}));
+}
+
+TEST_F(GLApplicationTest, ContextTakesTheVSyncSettingAndTheRendererName) {
+    const struct {
+        int vsync;
+        std::vector<std::string> intervals;
+        bool active;
+    } cases[] = {
+        {VSYNC_DRIVER_DEFAULT, {}, false}, // the driver's own interval is left alone
+        {VSYNC_ON, {"setSwapInterval 1"}, true},
+        {VSYNC_OFF, {"setSwapInterval 0"}, false},
+    };
+    recordingGL().renderer = "Recording GL 1.1";
+    for (const auto& c : cases) {
+        VSync = c.vsync;
+        vsyncActive = !c.active;
+        scripted::log().clear();
+        ASSERT_TRUE(app.createContext());
+        EXPECT_EQ(scripted::logLines("setSwapInterval"), c.intervals) << c.vsync;
+        EXPECT_EQ(vsyncActive, c.active) << c.vsync;
+        EXPECT_STREQ(glRendererName.data, "Recording GL 1.1");
+        app.destroyContext();
+    }
+    VSync = VSYNC_DRIVER_DEFAULT;
+    vsyncActive = false;
 }
 
 class MultisampledApplication : public GLApplication {
