@@ -26,9 +26,13 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The working folder is the data tree's Dof folder; the shipped flight is copied into it
+# when it is not there, so "demoplay flight.path" finds it and a "demorec flight.path"
+# overwrites only the copy (delete the copy to get the shipped one back).
 run: build
 	@if [ -x $(BUILD)/demo/Dof/dof ]; then \
-	  cd $(BUILD)/demo/Dof && exec ./dof; \
+	  [ -e $(BUILD)/demo/Dof/flight.path ] || cp $(BUILD)/demo/Flights/flight.path $(BUILD)/demo/Dof/; \
+	  exec $(BUILD)/demo/Dof/dof --data $(BUILD)/demo/Dof $(ARGS); \
 	else \
 	  echo "Built everything; the demo program is not part of the build yet."; \
 	fi
@@ -59,7 +63,8 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
-# The recorded flight in dof: 800x600 first, then the other window sizes.
+# The recorded flight in dof's benchmark mode (dof --benchmark): 800x600 first, then the
+# other window sizes.
 bench-frame: build
 	@mkdir -p $(BUILD)/bench-frame
 	@for size in 800x600 640x480 1024x768 1280x1024; do \

@@ -1,8 +1,10 @@
 // bench_frame: plays the recorded flight in `dof` and reports its frame times.
-//   bench_frame [--size WxH] [--frames N] [--svg FILE] [--demo DIR] [--path FILE]
+//   bench_frame [--size WxH] [--frames N] [--warmup N] [--svg FILE] [--demo DIR] [--path FILE]
 //   bench_frame --soak MINUTES [--size WxH]     resident memory once a second, frame-time drift
-// The program runs in its own virtual X server with a private home, driven through its
-// console exactly as a user would ("demoplay", "demostop", Escape).
+// The program runs in its own virtual X server with a private home, in its benchmark
+// mode (`dof --benchmark PATH --frames N --csv FILE`), which prints the summary; the
+// frame times of its CSV file make the plot. The soak asks for more frames than it
+// waits for and ends the run with Escape, after which dof reports the frames it timed.
 #include "frame_log.h"
 #include "harness.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -19,18 +22,10 @@ namespace {
 
 struct Options {
     int width = 800, height = 600;
-    size_t frames = 2000;
+    size_t frames = 2000, warmup = 50;
     double soakMinutes = 0;
     std::string svg, demo = DOF_DEMO_ROOT, path = DOF_FLIGHT_PATH, program;
 };
-
-size_t countFrames(const std::string& log) {
-    FrameLog parsed;
-    std::string error;
-    // The last line may be half written; drop it.
-    std::string whole = log.substr(0, log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
-    return parseFrameLog(whole, parsed, error) ? parsed.frameTimes.size() : 0;
-}
 
 long residentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -39,11 +34,22 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
-void console(Desktop& desktop, const std::string& command) {
-    desktop.key("Tab");
-    desktop.type(command);
-    desktop.key("Return");
-    desktop.key("Tab");
+// The CSV file dof writes: "frame,seconds", then one row a timed frame.
+bool readTimes(const std::string& path, std::vector<double>& times) {
+    std::istringstream text(readFile(path));
+    std::string line;
+    if (!std::getline(text, line) || line != "frame,seconds") return false;
+    while (std::getline(text, line)) {
+        size_t comma = line.find(',');
+        if (comma == std::string::npos) return false;
+        times.push_back(std::atof(line.c_str() + comma + 1));
+    }
+    return !times.empty();
+}
+
+size_t fileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? size_t(info.st_size) : 0;
 }
 
 double medianOf(std::vector<double> v) {
@@ -53,8 +59,8 @@ double medianOf(std::vector<double> v) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_frame [--size WxH] [--frames N] [--svg FILE] [--soak MINUTES]\n"
-                         "                   [--demo DIR] [--path FILE]\n");
+    std::fprintf(stderr, "usage: bench_frame [--size WxH] [--frames N] [--warmup N] [--svg FILE]\n"
+                         "                   [--soak MINUTES] [--demo DIR] [--path FILE]\n");
     return 2;
 }
 
@@ -67,6 +73,7 @@ int main(int argc, char** argv) {
         bool more = i + 1 < argc;
         if (a == "--size" && more && std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) == 2) continue;
         if (a == "--frames" && more) o.frames = std::strtoul(argv[++i], nullptr, 10);
+        else if (a == "--warmup" && more) o.warmup = std::strtoul(argv[++i], nullptr, 10);
         else if (a == "--soak" && more) o.soakMinutes = std::atof(argv[++i]);
         else if (a == "--svg" && more) o.svg = argv[++i];
         else if (a == "--demo" && more) o.demo = argv[++i];
@@ -90,30 +97,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     ScratchHome home;
-    writeSettings(home, {{"WindowedLeft", 0}, {"WindowedTop", 0}, {"WindowedRight", o.width},
-                         {"WindowedBottom", o.height}, {"Fullscreen", 0}});
     std::string dir = privateDemoTree(o.demo, home);
     std::vector<std::string> env = display.env();
     for (const std::string& e : home.env()) env.push_back(e);
 
+    // The soak runs for its minutes, not for a number of frames: it asks for more than
+    // any machine draws in that time.
+    bool soak = o.soakMinutes > 0;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", o.width, o.height);
+    std::string csv = home.path() + "/times.csv";
+    std::vector<std::string> command = {dir + "/dof", "--benchmark", o.path, "--windowed", "--size", size,
+                                     "--frames", std::to_string(soak ? 10000000 : o.frames),
+                                     "--warmup", std::to_string(o.warmup), "--csv", csv};
     Process dof;
     std::string output = home.path() + "/dof-output.txt";
-    if (!dof.start({dir + "/dof"}, env, dir, output)) return 1;
-    Desktop desktop(display);
-    char title[32];
-    std::snprintf(title, sizeof title, "^%dx%d$", o.width, o.height);
-    std::string window = desktop.findWindow(title, 120);
-    if (window.empty()) {
-        std::fprintf(stderr, "bench_frame: no window titled %s appeared\n%s", title + 1,
-                     readFile(output).c_str());
-        return 1;
-    }
-    desktop.focus(window);
-    console(desktop, "demoplay " + o.path);
+    if (!dof.start(command, env, dir, output)) return 1;
 
-    std::string logPath = dir + "/demo.log";
     std::vector<long> rss;
-    if (o.soakMinutes > 0) {
+    if (soak) {
+        Desktop desktop(display);
+        std::string window = desktop.findWindow(std::string("^") + size + "$", 120);
         for (double t = 0; t < o.soakMinutes * 60 && dof.running(); t += 1) {
             rss.push_back(residentKiB(dof.id()));
             if (rss.size() % 30 == 0) {
@@ -122,42 +126,42 @@ int main(int argc, char** argv) {
             }
             sleepSeconds(1);
         }
-    } else {
-        size_t wanted = o.frames;
-        bool enough = waitFor(1800, [&] { return !dof.running() || countFrames(readFile(logPath)) >= wanted; });
-        if (!enough) std::fprintf(stderr, "bench_frame: gave up waiting for %zu frames\n", wanted);
+        if (!window.empty() && dof.running()) {
+            desktop.focus(window);
+            desktop.key("Escape");
+        }
     }
-    if (!dof.running()) {
-        std::fprintf(stderr, "bench_frame: dof ended during the run (status %d)\n%s", dof.exitCode(),
+    if (!dof.waitExit(soak ? 120 : 1800)) {
+        std::fprintf(stderr, "bench_frame: dof did not end (waited for %zu frames)\n%s", o.frames,
                      readFile(output).c_str());
         return 1;
     }
-    console(desktop, "demostop");
-    desktop.key("Escape");
-    if (!dof.waitExit(60)) {
-        std::fprintf(stderr, "bench_frame: dof did not close\n");
+    // A soak ended by Escape is a stopped benchmark (status 1); anything else must succeed.
+    if (dof.exitCode() != 0 && !(soak && dof.exitCode() == 1)) {
+        std::fprintf(stderr, "bench_frame: dof failed (status %d)\n%s", dof.exitCode(), readFile(output).c_str());
         return 1;
     }
+    std::string report = readFile(output);
+    std::fputs(report.c_str(), stdout);
 
     FrameLog log;
-    std::string error;
-    if (!parseFrameLog(readFile(logPath), log, error) || log.frameTimes.empty()) {
-        std::fprintf(stderr, "bench_frame: demo.log unusable: %s\n", error.c_str());
+    if (!readTimes(csv, log.frameTimes)) {
+        std::fprintf(stderr, "bench_frame: dof wrote no frame times to %s\n", csv.c_str());
         return 1;
     }
-    if (o.soakMinutes <= 0 && log.frameTimes.size() > o.frames) log.frameTimes.resize(o.frames);
+    // Pass marks for the plot: the flight starts again every record count frames, counted
+    // from the first frame dof played (the warm-up came before the first timed one).
+    size_t records = fileSize(o.path) / 24;
+    for (size_t i = 0; records && i < log.frameTimes.size(); i++)
+        if ((o.warmup + i) % records == 0) log.passStarts.push_back(i);
     FrameStats s = summarise(log.frameTimes);
-    std::printf("window   %dx%d\nframes   %zu\nmean     %.3f ms\nmedian   %.3f ms\np95      %.3f ms\n"
-                "p99      %.3f ms\nmax      %.3f ms\nfps      %.1f\n",
-                o.width, o.height, s.frames, s.mean * 1e3, s.median * 1e3, s.p95 * 1e3, s.p99 * 1e3,
-                s.max * 1e3, s.framesPerSecond);
     if (!o.svg.empty()) {
         char heading[96];
         std::snprintf(heading, sizeof heading, "dof frame time, %dx%d window, %zu frames", o.width, o.height, s.frames);
         std::ofstream(o.svg, std::ios::binary) << frameTimeSvg(log, s, heading);
         std::printf("plot     %s\n", o.svg.c_str());
     }
-    if (o.soakMinutes > 0) {
+    if (soak) {
         // Flat means: after the first 10 seconds, resident memory grows by less than
         // 2 MiB, and the median frame time of the last quarter is within 15% of the first's.
         size_t warm = std::min<size_t>(10, rss.size() / 4);

@@ -3,13 +3,26 @@
 #include "framework/main_loop.h"
 
 #include "framework/application.h"
+#include "framework/benchmark.h"
+#include "framework/command_line.h"
 #include "framework/display_modes.h"
 #include "framework/error_log.h"
+#include "framework/gl_application.h"
 #include "framework/settings.h"
 #include "framework/timing.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <direct.h>
+#define chdir _chdir
+#define getcwd _getcwd
+#else
+#include <unistd.h>
+#endif
 
 using namespace platform;
 
@@ -25,8 +38,16 @@ static int usablePlace(int coordinate) {
     return coordinate >= -32768 && coordinate <= 32768 ? coordinate : 0;
 }
 
+// The benchmark of this run, if it is one.
+static Benchmark* benchmark = nullptr;
+
+// A benchmark runs unattended: its failures go to standard error only, never into a
+// box that waits for a click.
 static void fail(const char* text) {
-    errorBox(text, "Error");
+    if (benchmark)
+        std::fprintf(stderr, "dof: %s\n", text);
+    else
+        errorBox(text, "Error");
 }
 
 // One window pass; returns false when the window could not be created. startFailed is
@@ -96,6 +117,7 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
     }
 
     bool quit = false;
+    bool benchmarkClosing = false;
     for (;;) {
         Message message;
         while (peekMessage(message)) {
@@ -112,6 +134,16 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
         uint64_t elapsed = stamp - lastStamp;
         lastStamp = stamp;
         frameTime = (float)((double)elapsed / (double)ticksPerSecond);
+        if (benchmark) {
+            benchmark->width = clientWidth;
+            benchmark->height = clientHeight;
+            if (!benchmarkFrameBegins(*benchmark, frameTime)) {
+                // Timed enough: no further frame is drawn.
+                if (!benchmarkClosing) app->requestClose();
+                benchmarkClosing = true;
+                continue;
+            }
+        }
         app->updateFrame();
         app->beginFrame();
         app->drawFrame();
@@ -121,7 +153,120 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
     return true;
 }
 
+int readCommandLine(int argc, const char* const* argv, CommandLine& options) {
+    String error;
+    if (!parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "dof: %s\n%s", error.data, commandLineUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(commandLineUsage, stdout);
+        return 0;
+    }
+    return -1;
+}
+
+namespace {
+
+// A name given on the command line, made absolute, so that it still means the same
+// file once --data has changed the working folder.
+String absolutePath(const char* path) {
+    bool absolute = path[0] == '/';
+#if defined(_WIN32)
+    absolute = absolute || path[0] == '\\' || (path[0] && path[1] == ':');
+#endif
+    char folder[4096];
+    if (absolute || !getcwd(folder, sizeof folder)) return String(path);
+    String full(folder);
+    full.append("/");
+    full.append(path);
+    return full;
+}
+
+// The settings the command line can override for one run, as stored.
+struct StoredWindowSettings {
+    int left, right, top, bottom, width, height;
+    bool fullscreen;
+};
+
+void applyRunOverrides(const CommandLine& options) {
+    if (options.width > 0) {
+        WindowedRight = WindowedLeft + options.width;
+        WindowedBottom = WindowedTop + options.height;
+        Width = options.width; // a fullscreen run of this size
+        Height = options.height;
+    }
+    if (options.windowMode != WINDOW_MODE_STORED)
+        Fullscreen = options.windowMode == WINDOW_MODE_FULLSCREEN;
+}
+
+// The stored values go back before the settings are saved, so a run-only choice never
+// reaches the store (nor does what the window did with it: moves, Alt+Enter).
+void restoreStoredValues(const CommandLine& options, const StoredWindowSettings& stored) {
+    if (options.width > 0) {
+        WindowedLeft = stored.left;
+        WindowedRight = stored.right;
+        WindowedTop = stored.top;
+        WindowedBottom = stored.bottom;
+        Width = stored.width;
+        Height = stored.height;
+    }
+    if (options.windowMode != WINDOW_MODE_STORED) Fullscreen = stored.fullscreen;
+}
+
+// The end of a benchmark run: the summary on standard output, the files; the exit code.
+int finishBenchmark(const Benchmark& run, const CommandLine& options, const String& csv,
+                    const String& json) {
+    bool complete = run.complete();
+    if (!complete)
+        std::fprintf(stderr, "dof: the benchmark was stopped after %u of %u timed frames\n",
+                     run.timed, run.frames);
+    if (run.timed == 0) return 1;
+    String report;
+    benchmarkReport(run, report);
+    std::fputs(report.data, stdout);
+    std::fflush(stdout);
+    bool written = true;
+    if (options.csvPath && !writeBenchmarkCsv(run, csv.data)) {
+        std::fprintf(stderr, "dof: cannot write %s: %s\n", csv.data, std::strerror(errno));
+        written = false;
+    }
+    if (options.jsonPath && !writeBenchmarkJson(run, json.data)) {
+        std::fprintf(stderr, "dof: cannot write %s: %s\n", json.data, std::strerror(errno));
+        written = false;
+    }
+    return complete && written ? 0 : 1;
+}
+
+} // namespace
+
 int runApplication() {
+    return runApplication(CommandLine());
+}
+
+int runApplication(const CommandLine& options) {
+    Benchmark run;
+    benchmark = options.benchmarkPath ? &run : nullptr;
+    struct Forget { // the pointer never outlives this call
+        ~Forget() { benchmark = nullptr; }
+    } forget;
+    String csv, json;
+    if (benchmark) {
+        String error;
+        if (!loadBenchmarkPath(options.benchmarkPath, run, error)) {
+            std::fprintf(stderr, "dof: %s\n", error.data);
+            return 1;
+        }
+        run.frames = options.frames;
+        run.warmup = options.warmup;
+        if (options.csvPath) csv = absolutePath(options.csvPath);
+        if (options.jsonPath) json = absolutePath(options.jsonPath);
+    }
+    if (options.dataFolder && chdir(options.dataFolder) != 0) {
+        std::fprintf(stderr, "dof: cannot use %s as the working folder: %s\n",
+                     options.dataFolder, std::strerror(errno));
+        return 1;
+    }
     if (!appInstance) {
         fail("Could not create the application object");
         return 1;
@@ -130,12 +275,29 @@ int runApplication() {
         fail("Could not start the window system");
         return 1;
     }
-    loadSettings();
+    loadSettings(options.resetSettings);
+    StoredWindowSettings stored = {WindowedLeft, WindowedRight, WindowedTop, WindowedBottom,
+                                   Width,        Height,        Fullscreen};
+    applyRunOverrides(options);
+    if (benchmark) {
+        ShowFPS = false; // nothing but the scene is drawn
+        VSync = VSYNC_OFF;
+    }
     ticksPerSecond = calibrateClock();
     if (!appInstance->init()) return 1;
     appInstance->resetCamera();
     buildDisplayModes();
     appInstance->buildMenus();
+    if (benchmark) {
+        // Played as demoplay plays, without its log.
+        Application* app = appInstance;
+        std::free(app->demoRecords);
+        app->demoRecords = run.records;
+        app->demoRecordCount = run.recordCount;
+        app->demoPosition = 0;
+        app->demoPlaying = true;
+        run.records = nullptr;
+    }
     uint64_t lastStamp = readTimeStamp();
 
     bool startFailed = false;
@@ -146,11 +308,18 @@ int runApplication() {
             windowFailed = true;
             break;
         }
+        if (benchmark && run.renderer.length == 0) run.renderer.assign(glRendererName);
     } while (restartWindow);
 
     appInstance->exit();
     delete appInstance;
     appInstance = nullptr;
+    if (benchmark) {
+        clearErrors();
+        if (windowFailed || startFailed) return exitCode ? exitCode : 1;
+        return finishBenchmark(run, options, csv, json);
+    }
+    restoreStoredValues(options, stored);
     saveSettings();
     clearErrors();
     if (windowFailed || startFailed) return exitCode ? exitCode : 1;
@@ -165,9 +334,30 @@ static void sizeChanged(Application* app, Window window, int width, int height) 
     app->setWindowTitle(window);
 }
 
+// During a benchmark the user's input plays no part, but Escape ends the run early.
+static bool benchmarkConsumes(const Message& message, Application* app) {
+    switch (message.type) {
+    case MSG_KEY_DOWN:
+        if (message.key == VK_ESCAPE) app->requestClose();
+        return true;
+    case MSG_KEY_UP:
+    case MSG_CHAR:
+    case MSG_SYS_KEY_DOWN:
+    case MSG_MOUSE_MOVE:
+    case MSG_LBUTTON_DOWN:
+    case MSG_LBUTTON_UP:
+    case MSG_RBUTTON_DOWN:
+    case MSG_RBUTTON_UP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void windowProcedure(const Message& message) {
     Application* app = appInstance;
     if (!app) return;
+    if (benchmark && benchmarkConsumes(message, app)) return;
     Window window = message.window;
     switch (message.type) {
     case MSG_CREATE:

@@ -4,9 +4,20 @@
 
 #include "platform/platform.h"
 
+struct CommandLine;
+
+// Reads `dof [options]` (framework/command_line.h). Returns -1 when the program is to
+// run; otherwise the exit code, after printing the usage (--help: 0) or the line naming
+// what is wrong followed by the usage (2).
+int readCommandLine(int argc, const char* const* argv, CommandLine& options);
+
 // Start-up, window passes and shutdown. Returns the exit code: that of the last quit
-// message after a normal run, non-zero when start-up failed.
+// message after a normal run, non-zero when start-up failed. With options: the working
+// folder, the run's own window size or mode (the stored ones are written back unchanged
+// at exit), the first-run settings, or the benchmark, which prints its summary and
+// saves no settings.
 int runApplication();
+int runApplication(const CommandLine& options);
 
 // Turns the window's messages into calls on appInstance.
 void windowProcedure(const platform::Message& message);

@@ -1,15 +1,20 @@
 // dof: the depth-of-field demo. Runs from its working directory inside the
-// data tree (demo/Dof), with the level, textures and font beside it.
+// data tree (demo/Dof, or the folder given with --data), with the level, textures
+// and font beside it. `dof --help` lists the options.
 #include <new>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "framework/command_line.h"
 #include "framework/main_loop.h"
 #include "scene/scene_app.h"
 
-int main() {
+int main(int argc, char** argv) {
+    CommandLine options;
+    int early = readCommandLine(argc, argv, options);
+    if (early >= 0) return early;
 #if defined(__GLIBC__)
     // The software GL driver now and then allocates and frees a block of half a
     // megabyte to a megabyte. glibc raises its mmap threshold past each mapped block
@@ -22,5 +27,5 @@ int main() {
     // The one application object, made before the entry point runs; a failed
     // allocation leaves appInstance null, which runApplication reports.
     appInstance = new (std::nothrow) SceneApp;
-    return runApplication();
+    return runApplication(options);
 }

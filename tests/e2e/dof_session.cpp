@@ -40,11 +40,13 @@ DofSession::DofSession(const std::string& demoRoot, const char* screen)
 
 DofSession::~DofSession() { process.kill(); }
 
-bool DofSession::start(const std::string& program) {
+bool DofSession::start(const std::string& program, const std::vector<std::string>& arguments) {
     copiedBytes = 0;
     std::vector<std::string> env = display.env();
     for (const std::string& e : home.env()) env.push_back(e);
-    return process.start({program.empty() ? dofDir + "/dof" : program}, env, dofDir, outputPath());
+    std::vector<std::string> argv = {program.empty() ? dofDir + "/dof" : program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return process.start(argv, env, dofDir, outputPath());
 }
 
 std::string DofSession::waitForWindow(const std::string& titleRegex, double seconds) {

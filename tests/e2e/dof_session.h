@@ -36,7 +36,8 @@ public:
     std::string outputPath() const { return home.path() + "/dof-output.txt"; }
     std::string output() const { return readFile(outputPath()); }
 
-    bool start(const std::string& program = "");
+    // The program (the private tree's dof unless named) with its command-line arguments.
+    bool start(const std::string& program = "", const std::vector<std::string>& arguments = {});
     // Waits for the program's window titled by `titleRegex`, focuses it; empty when none.
     std::string waitForWindow(const std::string& titleRegex, double seconds = 120);
     // Types a command into the console and returns the reply lines it added to the

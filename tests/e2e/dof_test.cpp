@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -324,4 +325,12 @@ TEST(Install, InstalledLauncherRunsFromAnyDirectory) {
     ASSERT_FALSE(s.waitForWindow("^800x600$").empty()) << s.output();
     ASSERT_TRUE(s.quit());
     EXPECT_EQ(s.process.exitCode(), 0) << s.output();
+    // The shipped flight is a copy in the working folder, so a demorec of that name
+    // cannot reach the installed original.
+    std::string copy = s.home.path() + "/.local/share/ombrix/Dof/flight.path";
+    struct stat info;
+    ASSERT_EQ(lstat(copy.c_str(), &info), 0) << copy;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "a copy, not a link";
+    EXPECT_EQ(readFile(copy), readFile(prefix.path() + "/usr/share/ombrix/demo/Flights/flight.path"));
+    EXPECT_GT(readFile(copy).size(), 0u);
 }

@@ -1,0 +1,163 @@
+// The benchmark mode's path check, frame timing, summary and files: see benchmark.h.
+#include "framework/benchmark.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "foundation/memory.h"
+#include "framework/camera_path.h"
+
+Benchmark::~Benchmark() {
+    free(records);
+    free(times);
+}
+
+namespace {
+
+// As the console's demoplay: longer paths are refused rather than loaded.
+const long maxPathBytes = 1L << 30;
+
+void reason(String& error, const char* path, const char* why) {
+    error.assign("cannot play ");
+    error.append(path);
+    error.append(": ");
+    error.append(why);
+}
+
+bool finite(const vec3& v) {
+    return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
+}
+
+} // namespace
+
+bool loadBenchmarkPath(const char* path, Benchmark& benchmark, String& error) {
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        reason(error, path, strerror(errno));
+        return false;
+    }
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        reason(error, path, "not a file that can be read");
+        return false;
+    }
+    if (length == 0 || length > maxPathBytes) {
+        fclose(file);
+        reason(error, path, length == 0 ? "the file is empty" : "the file is over 1 GiB");
+        return false;
+    }
+    if (length % CAMERA_RECORD_SIZE != 0) {
+        fclose(file);
+        char why[128];
+        snprintf(why, sizeof why, "%ld bytes is not a whole number of %d-byte camera records",
+                 length, int(CAMERA_RECORD_SIZE));
+        reason(error, path, why);
+        return false;
+    }
+    unsigned char* data = static_cast<unsigned char*>(checkedMalloc(size_t(length)));
+    size_t got = fread(data, 1, size_t(length), file);
+    fclose(file);
+    CameraRecord* records = nullptr;
+    unsigned count = 0;
+    bool parsed = got == size_t(length) && parseCameraPath(data, got, &records, &count);
+    free(data);
+    if (!parsed) {
+        reason(error, path, "the file could not be read whole");
+        return false;
+    }
+    for (unsigned i = 0; i < count; i++) {
+        if (!finite(records[i].position) || !finite(records[i].angles)) {
+            char why[96];
+            snprintf(why, sizeof why, "record %u of %u holds a value that is not a finite number",
+                     i + 1, count);
+            free(records);
+            reason(error, path, why);
+            return false;
+        }
+    }
+    free(benchmark.records);
+    benchmark.records = records;
+    benchmark.recordCount = count;
+    return true;
+}
+
+bool benchmarkFrameBegins(Benchmark& benchmark, float frameTime) {
+    if (benchmark.complete()) return false;
+    benchmark.started++;
+    // The time measured now is that of the frame before; the first timed frame is the
+    // one after the warm-up, so its time arrives as the frame after it begins.
+    if (benchmark.started < benchmark.warmup + 2) return true;
+    if (benchmark.timed == benchmark.capacity) {
+        unsigned grown = benchmark.capacity ? benchmark.capacity * 2 : 1024;
+        if (grown > benchmark.frames) grown = benchmark.frames;
+        benchmark.times =
+            static_cast<double*>(checkedRealloc(benchmark.times, size_t(grown) * sizeof(double)));
+        benchmark.capacity = grown;
+    }
+    benchmark.times[benchmark.timed++] = double(frameTime);
+    return !benchmark.complete();
+}
+
+void benchmarkReport(const Benchmark& benchmark, String& text) {
+    FrameStats stats = summariseFrameTimes(benchmark.times, benchmark.timed);
+    char line[160];
+    text.append("renderer ");
+    text.append(benchmark.renderer);
+    snprintf(line, sizeof line, "\nwindow   %dx%d\nframes   %u (after %u warm-up frames)\n",
+             benchmark.width, benchmark.height, benchmark.timed, benchmark.warmup);
+    text.append(line);
+    appendFrameStatsText(text, stats);
+}
+
+bool writeBenchmarkCsv(const Benchmark& benchmark, const char* path) {
+    FILE* file = fopen(path, "wb");
+    if (!file) return false;
+    fputs("frame,seconds\n", file);
+    for (unsigned i = 0; i < benchmark.timed; i++)
+        fprintf(file, "%u,%.6f\n", i + 1, benchmark.times[i]);
+    bool ok = !ferror(file);
+    return fclose(file) == 0 && ok;
+}
+
+namespace {
+
+void appendJsonString(String& text, const char* value) {
+    text.append("\"");
+    for (const unsigned char* c = (const unsigned char*)value; *c; c++) {
+        char escaped[8];
+        if (*c == '"' || *c == '\\') {
+            escaped[0] = '\\';
+            escaped[1] = char(*c);
+            escaped[2] = '\0';
+        } else if (*c < 0x20) {
+            snprintf(escaped, sizeof escaped, "\\u%04x", *c);
+        } else {
+            escaped[0] = char(*c);
+            escaped[1] = '\0';
+        }
+        text.append(escaped);
+    }
+    text.append("\"");
+}
+
+} // namespace
+
+bool writeBenchmarkJson(const Benchmark& benchmark, const char* path) {
+    String text("{\"renderer\": ");
+    appendJsonString(text, benchmark.renderer.data);
+    char members[96];
+    snprintf(members, sizeof members, ", \"width\": %d, \"height\": %d, \"warmup\": %u, ",
+             benchmark.width, benchmark.height, benchmark.warmup);
+    text.append(members);
+    appendFrameStatsJson(text, summariseFrameTimes(benchmark.times, benchmark.timed));
+    text.append("}\n");
+    FILE* file = fopen(path, "wb");
+    if (!file) return false;
+    bool ok = fwrite(text.data, 1, text.length, file) == text.length;
+    return fclose(file) == 0 && ok;
+}

@@ -1,0 +1,49 @@
+// The benchmark mode, `dof --benchmark PATH`: the camera path is played one record a
+// frame (as demoplay does, looping), the warm-up frames are skipped, the next N frames
+// are timed, and the summary is printed; the entry point (main_loop.cpp) then ends the
+// program. The timing is the frame time the main loop measures, the same figure that
+// demoplay writes to "demo.log".
+#pragma once
+
+#include <stddef.h>
+
+#include "foundation/frame_stats.h"
+#include "foundation/string.h"
+
+struct CameraRecord;
+
+struct Benchmark {
+    CameraRecord* records = nullptr; // malloc'ed; handed to the application to play
+    unsigned recordCount = 0;
+    unsigned warmup = 0;
+    unsigned frames = 0;  // frames to time
+    unsigned started = 0; // frames begun so far
+    double* times = nullptr; // the timed frames' seconds, `timed` of them
+    unsigned timed = 0;
+    unsigned capacity = 0;
+    String renderer; // the OpenGL renderer string, read once the context exists
+    int width = 0, height = 0;
+
+    Benchmark() = default;
+    Benchmark(const Benchmark&) = delete;
+    Benchmark& operator=(const Benchmark&) = delete;
+    ~Benchmark();
+
+    bool complete() const { return timed >= frames; }
+};
+
+// Reads the camera path and checks that it can be played: it exists, holds at least
+// one record, is a whole number of 24-byte records, and every value is a finite
+// number. False with the reason (one line, naming the file) otherwise.
+bool loadBenchmarkPath(const char* path, Benchmark& benchmark, String& error);
+
+// Called as each frame begins, with the frame time just measured (the duration of the
+// frame before). Returns false once the timing is complete: no further frame is needed.
+bool benchmarkFrameBegins(Benchmark& benchmark, float frameTime);
+
+// The summary printed at the end: renderer, window, frames, then the statistics lines.
+void benchmarkReport(const Benchmark& benchmark, String& text);
+// The files: CSV "frame,seconds" with one row a timed frame (numbered from 1), and the
+// summary as one JSON object. False when the file cannot be written.
+bool writeBenchmarkCsv(const Benchmark& benchmark, const char* path);
+bool writeBenchmarkJson(const Benchmark& benchmark, const char* path);

@@ -1,0 +1,179 @@
+// Parsing of `dof [options]`: see command_line.h.
+#include "framework/command_line.h"
+
+#include <string.h>
+
+const char* const commandLineUsage =
+    "usage: dof [options]\n"
+    "  --help               print this text and exit\n"
+    "  --size WxH           window size for this run (the saved size stays)\n"
+    "  --fullscreen         start fullscreen for this run\n"
+    "  --windowed           start in a window for this run\n"
+    "  --reset-settings     start from the first-run settings\n"
+    "  --data DIR           working folder: camera paths and demo.log, the data beside it\n"
+    "  --benchmark PATH     play the camera path, time the frames, print a summary, exit\n"
+    "    --frames N         frames to time (default 1000)\n"
+    "    --warmup N         frames played before the timing starts (default 50)\n"
+    "    --csv FILE         write every timed frame (frame, seconds) to FILE\n"
+    "    --json FILE        write the summary to FILE\n";
+
+namespace {
+
+// A decimal number of digits only, at most maximum; false for anything else.
+bool readCount(const char* text, unsigned long maximum, unsigned long& value) {
+    if (!*text) return false;
+    unsigned long v = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9') return false;
+        v = v * 10 + unsigned(*c - '0');
+        if (v > maximum) return false;
+    }
+    value = v;
+    return true;
+}
+
+// WIDTHxHEIGHT, each 1..32768 (the sizes a window can have).
+bool readSize(const char* text, int& width, int& height) {
+    const char* x = strchr(text, 'x');
+    if (!x) x = strchr(text, 'X');
+    if (!x) return false;
+    char first[16];
+    size_t length = size_t(x - text);
+    if (length >= sizeof first) return false;
+    memcpy(first, text, length);
+    first[length] = '\0';
+    unsigned long w, h;
+    if (!readCount(first, 32768, w) || !readCount(x + 1, 32768, h) || w == 0 || h == 0)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+void fail(String& error, const char* a, const char* b = "", const char* c = "") {
+    error.assign(a);
+    error.append(b);
+    error.append(c);
+}
+
+enum OptionId { HELP, FULLSCREEN, WINDOWED, RESET, SIZE, DATA, BENCHMARK, FRAMES, WARMUP, CSV, JSON };
+
+struct OptionSpec {
+    const char* name;
+    OptionId id;
+    bool takesValue;
+    bool benchmarkOnly; // means something only beside --benchmark
+};
+
+const OptionSpec optionSpecs[] = {
+    {"--help", HELP, false, false},
+    {"--fullscreen", FULLSCREEN, false, false},
+    {"--windowed", WINDOWED, false, false},
+    {"--reset-settings", RESET, false, false},
+    {"--size", SIZE, true, false},
+    {"--data", DATA, true, false},
+    {"--benchmark", BENCHMARK, true, false},
+    {"--frames", FRAMES, true, true},
+    {"--warmup", WARMUP, true, true},
+    {"--csv", CSV, true, true},
+    {"--json", JSON, true, true},
+};
+
+const OptionSpec* findOption(const char* name, size_t length) {
+    for (const OptionSpec& spec : optionSpecs)
+        if (strlen(spec.name) == length && strncmp(spec.name, name, length) == 0) return &spec;
+    return nullptr;
+}
+
+} // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, String& error) {
+    options = CommandLine();
+    error.assign("");
+    const char* benchmarkOption = nullptr; // the first option that needs --benchmark
+    for (int i = 1; i < argc; i++) {
+        const char* argument = argv[i];
+        if (strncmp(argument, "--", 2) != 0) {
+            fail(error, "unexpected argument \"", argument, "\"");
+            return false;
+        }
+        const char* equals = strchr(argument, '=');
+        size_t nameLength = equals ? size_t(equals - argument) : strlen(argument);
+        const OptionSpec* spec = findOption(argument, nameLength);
+        if (!spec) {
+            String name(argument, unsigned(nameLength));
+            fail(error, "unknown option ", name.data);
+            return false;
+        }
+        const char* value = equals ? equals + 1 : nullptr;
+        if (!spec->takesValue && value) {
+            fail(error, spec->name, " takes no value");
+            return false;
+        }
+        if (spec->takesValue && !value) {
+            if (i + 1 >= argc) {
+                fail(error, spec->name, " needs a value");
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (spec->benchmarkOnly && !benchmarkOption) benchmarkOption = spec->name;
+
+        switch (spec->id) {
+        case HELP:
+            options.help = true;
+            return true;
+        case FULLSCREEN:
+        case WINDOWED: {
+            WindowModeChoice mode =
+                spec->id == FULLSCREEN ? WINDOW_MODE_FULLSCREEN : WINDOW_MODE_WINDOWED;
+            if (options.windowMode != WINDOW_MODE_STORED && options.windowMode != mode) {
+                fail(error, "--fullscreen and --windowed cannot both be given");
+                return false;
+            }
+            options.windowMode = mode;
+            break;
+        }
+        case RESET:
+            options.resetSettings = true;
+            break;
+        case SIZE:
+            if (!readSize(value, options.width, options.height)) {
+                fail(error, "--size: \"", value, "\" is not WIDTHxHEIGHT (for example 800x600)");
+                return false;
+            }
+            break;
+        case DATA:
+        case BENCHMARK:
+        case CSV:
+        case JSON:
+            if (!*value) {
+                fail(error, spec->name, " needs a name");
+                return false;
+            }
+            (spec->id == DATA        ? options.dataFolder
+             : spec->id == BENCHMARK ? options.benchmarkPath
+             : spec->id == CSV       ? options.csvPath
+                                     : options.jsonPath) = value;
+            break;
+        case FRAMES:
+        case WARMUP: {
+            unsigned long count;
+            bool frames = spec->id == FRAMES;
+            if (!readCount(value, BENCHMARK_MAX_FRAMES, count) || (frames && count == 0)) {
+                fail(error, spec->name, ": \"", value);
+                error.append(frames ? "\" is not a number of frames from 1 to 10000000"
+                                    : "\" is not a number of frames from 0 to 10000000");
+                return false;
+            }
+            (frames ? options.frames : options.warmup) = unsigned(count);
+            break;
+        }
+        }
+    }
+    if (benchmarkOption && !options.benchmarkPath) {
+        fail(error, benchmarkOption, " needs --benchmark");
+        return false;
+    }
+    return true;
+}
