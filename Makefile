@@ -10,6 +10,7 @@ PREFIX     ?= /usr/local
 MINUTES    ?= 10
 FUZZ_RUNS  ?=
 LEAK_FRAMES ?= 600
+ARGS       ?=
 
 .PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck fuzz install format clean
 

@@ -44,10 +44,17 @@ static Benchmark* benchmark = nullptr;
 // A benchmark runs unattended: its failures go to standard error only, never into a
 // box that waits for a click.
 static void fail(const char* text) {
-    if (benchmark)
-        std::fprintf(stderr, "dof: %s\n", text);
-    else
+    if (!benchmark) {
         errorBox(text, "Error");
+        return;
+    }
+    // One "dof: " line for each line of the text (the error log's end in line feeds).
+    for (const char* line = text; *line;) {
+        size_t length = std::strcspn(line, "\n");
+        std::fprintf(stderr, "dof: %.*s\n", (int)length, line);
+        line += length;
+        if (*line) line++;
+    }
 }
 
 // One window pass; returns false when the window could not be created. startFailed is

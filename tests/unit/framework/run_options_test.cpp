@@ -293,6 +293,17 @@ TEST_F(RunOptions, PathsThatCannotBePlayedAreRefusedBeforeAnyWindow) {
     EXPECT_LT(scripted::findLog("errorBox"), 0) << "a benchmark never waits on a box";
 }
 
+TEST_F(RunOptions, BenchmarkFailuresArePrintedNeverShownInABox) {
+    app->failLoad = true;
+    app->loadError = "Couldn't load \"a.dds\"\nCouldn't load \"b.dds\"";
+    CommandLine options = benchmarkOf(10, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(run(options, nullptr, 0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "dof: Couldn't load \"a.dds\"\ndof: Couldn't load \"b.dds\"\n");
+    EXPECT_LT(scripted::findLog("errorBox"), 0);
+}
+
 TEST(ReadCommandLine, HelpExitsZeroAndErrorsExitTwoWithTheUsage) {
     const char* help[] = {"dof", "--help"};
     const char* bogus[] = {"dof", "--bogus"};
