@@ -274,6 +274,11 @@ int fileKind(const char* fileName) {
     return -1;
 }
 
+bool isPngName(const char* fileName) {
+    const char* dot = fileName ? strrchr(fileName, '.') : nullptr;
+    return dot && strcasecmp(dot, ".png") == 0;
+}
+
 bool readWholeFile(const char* fileName, unsigned char** data, size_t* size) {
     *data = nullptr;
     *size = 0;
@@ -392,6 +397,7 @@ bool Image::saveToMemory(const char* fileName, bool rgbOrder, unsigned char** da
     int kind = fileKind(fileName);
     ByteWriter out;
     bool ok = false;
+    if (isPngName(fileName)) kind = 4;
     switch (kind) {
     case 0:
         ok = encodeDDS(*this, rgbOrder, out);
@@ -405,6 +411,9 @@ bool Image::saveToMemory(const char* fileName, bool rgbOrder, unsigned char** da
     case 3:
         ok = encodePCX(*this, rgbOrder, out);
         break;
+    case 4:
+        ok = encodePNG(*this, rgbOrder, out);
+        break;
     default:
         return imageFail("unknown file extension");
     }
@@ -416,6 +425,7 @@ bool Image::saveToMemory(const char* fileName, bool rgbOrder, unsigned char** da
 
 bool Image::save(const char* fileName, bool rgbOrder, int /*extra*/) {
     if (!fileName || !strrchr(fileName, '.')) return imageFail("no file extension");
+    if (isPngName(fileName)) return writePNG(fileName, rgbOrder);
     switch (fileKind(fileName)) {
     case 0:
         return writeDDS(fileName, rgbOrder);
@@ -447,6 +457,10 @@ bool Image::writeBMP(const char* fileName, bool rgbOrder) {
 bool Image::writePCX(const char* fileName) {
     ByteWriter out;
     return encodePCX(*this, true, out) && writeFile(fileName, out);
+}
+bool Image::writePNG(const char* fileName, bool rgbOrder) {
+    ByteWriter out;
+    return encodePNG(*this, rgbOrder, out) && writeFile(fileName, out);
 }
 
 bool ByteWriter::reserve(size_t n) {

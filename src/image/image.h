@@ -1,6 +1,6 @@
 // The in-memory picture: one pixel buffer holding level 0 and, optionally, its mipmap
-// chain, plus the readers and writers of DDS, TGA, BMP and PCX files and the in-place
-// processing steps that prepare pictures for texturing.
+// chain, plus the readers and writers of DDS, TGA, BMP and PCX files, a PNG writer, and the
+// in-place processing steps that prepare pictures for texturing.
 //
 // Contracts in one sentence each:
 // - Levels are packed one after another, level 0 first, rows top row first, no row padding.
@@ -143,6 +143,9 @@ struct Image {
     bool writeBMP(const char* fileName, bool rgbOrder); // L8 RGB8 RGBA8 (level 0)
     bool writePCX(const char* fileName);                // L8 RGB8 RGBA8 (level 0, no alpha;
                                                         // pixels taken as R, G, B)
+    // L8 LA8 RGB8 RGBA8 (level 0), top row first, R, G, B(, A) in the file. PNG is written
+    // only: save and saveToMemory take ".png" names, load does not.
+    bool writePNG(const char* fileName, bool rgbOrder);
 
     // --- Processing (in place) ---------------------------------------------------------
     // Box-filters every level below 0 (8-bit, 32-bit float and RGB565 formats); grows the

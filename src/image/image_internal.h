@@ -70,6 +70,7 @@ bool encodeDDS(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodeTGA(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodeBMP(const Image& image, bool rgbOrder, ByteWriter& out);
 bool encodePCX(const Image& image, bool rgbOrder, ByteWriter& out);
+bool encodePNG(const Image& image, bool rgbOrder, ByteWriter& out);
 
 // Decodes every level of a block-compressed image into `out` (RGB8 or RGBA8 levels); the
 // byte-shuffling path is used where the processor has it unless `allowShuffles` is false
@@ -81,6 +82,8 @@ bool cpuHasSsse3();
 
 // Which of the four file kinds a name's extension selects: 0 dds, 1 tga, 2 bmp, 3 pcx, -1 none.
 int fileKind(const char* fileName);
+// Whether a name ends in ".png" (any case): a kind that is written, never read.
+bool isPngName(const char* fileName);
 
 // Reads a whole file into a malloc'ed buffer.
 bool readWholeFile(const char* fileName, unsigned char** data, size_t* size);

@@ -1,9 +1,13 @@
-// The four writers: header fields and encodings byte for byte, refusals that create no file,
-// and round trips through the matching reader.
+// The writers: header fields and encodings byte for byte, refusals that create no file,
+// round trips through the matching reader, and the PNG writer checked against the system's
+// libpng (every format it takes decodes to the pixels that went in, a screenshot's PNG
+// holds the same pixels as its TGA, the header says 8-bit RGB for RGB8).
 #include "image/image.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +254,120 @@ TEST(Writers, RoundTrips) {
                             << c.name << " " << formatName(c.format) << " pixel " << i;
                     }
             }
+}
+
+// --- PNG, against libpng ----------------------------------------------------------------
+
+// What libpng makes of a file, in the layout asked for; empty on failure.
+struct Decoded {
+    int width = 0, height = 0;
+    Bytes pixels;
+    std::string error;
+};
+
+Decoded decodeWithLibpng(const Bytes& file, png_uint_32 format) {
+    Decoded d;
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) {
+        d.error = png.message;
+        return d;
+    }
+    png.format = format;
+    Bytes pixels;
+    pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        d.error = png.message;
+        png_image_free(&png);
+        return d;
+    }
+    d.width = int(png.width);
+    d.height = int(png.height);
+    d.pixels = pixels;
+    return d;
+}
+
+TEST(PngWriter, LibpngReadsBackWhatWentIn) {
+    struct Case {
+        PixelFormat format;
+        png_uint_32 libpngFormat;  // in the Image's memory order when rgbOrder is true
+        png_uint_32 libpngSwapped; // ... when it is false (B, G, R in memory)
+    } cases[] = {
+        {L8, PNG_FORMAT_GRAY, PNG_FORMAT_GRAY},
+        {LA8, PNG_FORMAT_GA, PNG_FORMAT_GA},
+        {RGB8, PNG_FORMAT_RGB, PNG_FORMAT_BGR},
+        {RGBA8, PNG_FORMAT_RGBA, PNG_FORMAT_BGRA},
+    };
+    for (const Case& c : cases)
+        for (bool rgbOrder : {true, false})
+            for (int w : {1, 5, 64, 799}) {
+                int h = w == 5 ? 3 : w == 799 ? 7 : w;
+                Bytes pixels =
+                    pattern(size_t(w) * h * bytesPerPixel(c.format), unsigned(w + c.format));
+                Image image;
+                fill(image, w, h, c.format, pixels);
+                Bytes file = encode(image, "a.png", rgbOrder);
+                ASSERT_FALSE(file.empty()) << formatName(c.format) << ": " << lastImageError();
+                Decoded back = decodeWithLibpng(file, rgbOrder ? c.libpngFormat : c.libpngSwapped);
+                ASSERT_EQ(w, back.width) << formatName(c.format) << " " << w << ": " << back.error;
+                ASSERT_EQ(h, back.height);
+                EXPECT_TRUE(pixels == back.pixels)
+                    << formatName(c.format) << " " << w << " " << rgbOrder;
+                EXPECT_EQ(0, memcmp(pixels.data(), image.pixels, pixels.size()))
+                    << "the Image changed";
+            }
+}
+
+// A screenshot is RGB8 in R, G, B order: the PNG is 8-bit RGB without alpha, top row
+// first, and its pixels are the TGA's.
+TEST(PngWriter, ScreenshotPngEqualsItsTga) {
+    const int w = 799, h = 577;
+    Image image;
+    fill(image, w, h, RGB8, pattern(size_t(w) * h * 3, 7));
+    std::string base = testing::TempDir() + "png_writer_shot";
+    ASSERT_TRUE(image.save((base + ".tga").c_str(), true, 75));
+    ASSERT_TRUE(image.save((base + ".PNG").c_str(), true, 75)) << lastImageError();
+
+    Image tga;
+    ASSERT_TRUE(tga.readTGA((base + ".tga").c_str(), true, false));
+    FILE* f = fopen((base + ".PNG").c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    Bytes file;
+    int ch;
+    while ((ch = fgetc(f)) != EOF)
+        file.u8(unsigned(ch));
+    fclose(f);
+    // IHDR: width, height, bit depth 8, colour type 2 (RGB), no interlace.
+    ASSERT_GT(file.size(), 33u);
+    EXPECT_EQ(0, memcmp(file.data() + 12, "IHDR", 4));
+    EXPECT_EQ((Bytes{0, 0, 799 >> 8, 799 & 255, 0, 0, 577 >> 8, 577 & 255, 8, 2, 0, 0, 0}),
+              Bytes(file.begin() + 16, file.begin() + 29));
+    Decoded png = decodeWithLibpng(file, PNG_FORMAT_RGB);
+    ASSERT_EQ(w, png.width) << png.error;
+    ASSERT_EQ(h, png.height);
+    EXPECT_EQ(0, memcmp(tga.pixels, png.pixels.data(), png.pixels.size()));
+    remove((base + ".tga").c_str());
+    remove((base + ".PNG").c_str());
+}
+
+TEST(PngWriter, RefusesWhatItCannotHold) {
+    for (PixelFormat f : {L16, RGB565, DXT1, RGBA32F}) {
+        Image image;
+        fill(image, 4, 4, f, Bytes().zeros(4 * 4 * 16));
+        std::string path = testing::TempDir() + "refused.png";
+        remove(path.c_str());
+        EXPECT_FALSE(image.save(path.c_str(), true)) << formatName(f);
+        EXPECT_NE(nullptr, strstr(lastImageError(), "PNG")) << lastImageError();
+        FILE* file = fopen(path.c_str(), "rb");
+        EXPECT_EQ(nullptr, file) << formatName(f);
+        if (file) fclose(file);
+    }
+    Image empty;
+    EXPECT_FALSE(empty.writePNG((testing::TempDir() + "empty.png").c_str(), true));
+    // Written, never read.
+    Image none;
+    EXPECT_FALSE(none.load("a.png", true, MipNone));
 }
 
 } // namespace
