@@ -2,6 +2,7 @@
 // Application and the demorec / demostop / demoplay commands.
 #include "framework/camera_path.h"
 
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -233,4 +234,9 @@ void demoPlayCommand(Application& app, const char* name, String& reply) {
     reply.assign("Demo play initialized");
     app.demoPosition = 0;
     app.demoFile = fopen("demo.log", "wb");
+    // The flight plays all the same; only its frame times are lost.
+    if (!app.demoFile) {
+        reply.append("\nCannot write demo.log: ");
+        reply.append(strerror(errno));
+    }
 }

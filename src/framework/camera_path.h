@@ -40,7 +40,8 @@ class Application;
 
 // The console commands. name is the file name (null when the line ended with the
 // command word). Replies as the console shows them; a playback and a recording
-// never share the one demo file, and a log that did not open is never written.
+// never share the one demo file, and a log that did not open is never written
+// (demoplay then adds the line "Cannot write demo.log: " and the system's reason).
 void demoRecordCommand(Application& app, const char* name, String& reply);
 void demoStopCommand(Application& app, String& reply);
 void demoPlayCommand(Application& app, const char* name, String& reply);

@@ -187,7 +187,7 @@ TEST_F(CameraPathTest, StandingStillWritesNothing) {
     EXPECT_EQ(1e-6f, written.angles.z);
 }
 
-TEST_F(CameraPathTest, ReplayingRestartsTheLogAndUnopenableLogIsNotWritten) {
+TEST_F(CameraPathTest, ReplayingRestartsTheLogAndUnopenableLogIsReportedNotWritten) {
     writeRecords("two.cam", {record(1), record(2)});
     command("demoplay two.cam");
     frames(3);
@@ -202,6 +202,12 @@ TEST_F(CameraPathTest, ReplayingRestartsTheLogAndUnopenableLogIsNotWritten) {
     command("demoplay two.cam");
     EXPECT_TRUE(app->demoPlaying);
     EXPECT_EQ(nullptr, app->demoFile);
+    // Plays all the same, and says why there will be no log.
+    std::vector<std::string> lines = history();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{">demoplay two.cam", "Demo play initialized",
+                                        "Cannot write demo.log: Is a directory"}),
+              std::vector<std::string>(lines.end() - 3, lines.end()));
     frames(3);
     expectCamera(record(1), 2);
     command("demostop");
