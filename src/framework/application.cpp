@@ -50,7 +50,7 @@ Application::Application()
     : renderDevice(nullptr), position{0, 0, 0}, angles{0, 0, 0}, viewMatrix{}, projectionMatrix{},
       configureMenu(nullptr), displayModeMenu(nullptr), controlsMenu(nullptr), mouseX(0), mouseY(0),
       window(nullptr), displayModes(nullptr), demoFile(nullptr), demoRecordCount(0),
-      demoPosition(0) {
+      demoPosition(0), keysMenu(nullptr) {
     std::memset(&font, 0, sizeof font);
     std::memset(keyState, 0, sizeof keyState);
     fontTexture = -1;

@@ -47,6 +47,22 @@ struct ConsoleHistory {
     void clear();
 };
 
+// The console's last command lines, for Up and Down (the newest 32; a line equal to the
+// one before it is kept once).
+struct CommandRecall {
+    enum { CAPACITY = 32 };
+    String lines[CAPACITY]; // a ring: lines[first] is the oldest
+    unsigned first = 0, count = 0;
+    unsigned back = 0; // how far Up has gone from the line being typed (0: not recalling)
+    String draft;      // the line being typed when Up was first pressed
+
+    void remember(const char* line);
+    // Up and Down: replace input by the older / newer line (Down past the newest gives
+    // back the draft); false when there is none.
+    bool older(String& input);
+    bool newer(String& input);
+};
+
 class Application {
   public:
     // ---- Fields, in this order ---------------------------------------------------
@@ -76,6 +92,10 @@ class Application {
     CameraRecord* demoRecords; // malloc'ed block
     uint32_t demoRecordCount;
     uint32_t demoPosition;
+    // Added beside the fields above: the root menu's Keys page (owned by the menu tree)
+    // and the console's recall of earlier command lines.
+    Menu* keysMenu;
+    CommandRecall commandRecall;
 
     Application();
     Application(const Application&) = delete;
@@ -141,6 +161,11 @@ class Application {
     void menuKeyDown(unsigned key);
     void consoleKeyDown(unsigned key);
     void copyHistoryToClipboard();
+    // Tab: completes the command word typed so far (caret at the end, the line one word,
+    // some longer command word starting with it); with several candidates it extends the
+    // word as far as they agree and lists them in the history. False, changing nothing,
+    // when there is nothing to complete, so that Tab as the console key then closes.
+    bool completeConsoleWord();
     bool startRecording(const char* name);
     void stopRecording();
     bool loadCameraPath(const char* name);

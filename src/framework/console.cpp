@@ -11,6 +11,7 @@
 #include "framework/camera_path.h"
 #include "framework/gl_application.h"
 #include "framework/menu.h"
+#include "framework/screenshot.h"
 #include "framework/settings.h"
 #include "framework/timing.h"
 #include "render/render_device.h"
@@ -52,6 +53,69 @@ float decimalValue(const char* token) {
     return float(strtod(number, nullptr));
 }
 
+// ---- Command words ----------------------------------------------------------------
+
+namespace {
+
+// The commands processCommand knows, for help and Tab completion, in its table order.
+struct ConsoleCommand {
+    const char* word;
+    const char* help;
+};
+
+const ConsoleCommand consoleCommands[] = {
+    {"pos", "pos: camera position x, y, z"},
+    {"setpos", "setpos x y z: move the camera there"},
+    {"angles", "angles: camera angles (radians)"},
+    {"setangles", "setangles x y z: set the camera angles"},
+    {"setspeed", "setspeed n: flying speed, units a second"},
+    {"width", "width: width of the drawing area"},
+    {"height", "height: height of the drawing area"},
+    {"demorec", "demorec file: record the camera path"},
+    {"demostop", "demostop: stop recording or playback"},
+    {"demoplay", "demoplay file: play a path, times to demo.log"},
+    {"help", "help: this list"},
+};
+
+} // namespace
+
+void consoleHelpText(String& text) {
+    text.assign("");
+    for (const ConsoleCommand& command : consoleCommands) {
+        if (text.length) text.append("\n");
+        text.append(command.help);
+    }
+}
+
+// ---- Recall of command lines ------------------------------------------------------
+
+void CommandRecall::remember(const char* line) {
+    back = 0;
+    if (count > 0 && strcmp(lines[(first + count - 1) % CAPACITY].data, line) == 0) return;
+    if (count == CAPACITY) {
+        lines[first].assign(line);
+        first = (first + 1) % CAPACITY;
+        return;
+    }
+    lines[(first + count) % CAPACITY].assign(line);
+    count++;
+}
+
+bool CommandRecall::older(String& input) {
+    if (back >= count) return false;
+    if (back == 0) draft.assign(input);
+    back++;
+    input.assign(lines[(first + count - back) % CAPACITY]);
+    return true;
+}
+
+bool CommandRecall::newer(String& input) {
+    if (back == 0) return false;
+    back--;
+    input.assign(back == 0 ? draft : lines[(first + count - back) % CAPACITY]);
+    return true;
+}
+
 // ---- Line editing -------------------------------------------------------------
 
 void Application::onChar(unsigned ch) {
@@ -73,6 +137,7 @@ void executeConsoleLine(Application& app) {
     String& consoleInput = app.consoleInput;
     ConsoleHistory& consoleHistory = app.consoleHistory;
     if (consoleInput.length == 0) return;
+    app.commandRecall.remember(consoleInput.data);
     String echo(">");
     echo.append(consoleInput);
     consoleHistory.append(echo.data, echo.length);
@@ -118,10 +183,63 @@ void Application::consoleKeyDown(unsigned key) {
     case VK_RETURN:
         executeConsoleLine(*this);
         return;
+    case VK_HOME:
+        consoleCursor = 0;
+        return;
+    case VK_END:
+        consoleCursor = consoleInput.length;
+        return;
+    case VK_UP:
+        if (commandRecall.older(consoleInput)) consoleCursor = consoleInput.length;
+        return;
+    case VK_DOWN:
+        if (commandRecall.newer(consoleInput)) consoleCursor = consoleInput.length;
+        return;
+    case VK_TAB: // here only when another key opens the console
+        completeConsoleWord();
+        return;
     default:
         if ((key == 'C' || key == VK_INSERT) && isKeyDown(VK_CONTROL)) copyHistoryToClipboard();
         return;
     }
+}
+
+bool Application::completeConsoleWord() {
+    unsigned typed = consoleInput.length;
+    if (typed == 0 || consoleCursor != typed) return false;
+    for (unsigned i = 0; i < typed; i++) {
+        char c = consoleInput.data[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    const char* match[sizeof consoleCommands / sizeof consoleCommands[0]];
+    unsigned matches = 0;
+    for (const ConsoleCommand& command : consoleCommands)
+        if (strlen(command.word) > typed &&
+            strncasecmp(command.word, consoleInput.data, typed) == 0)
+            match[matches++] = command.word;
+    if (matches == 0) return false;
+    if (matches == 1) {
+        consoleInput.assign(match[0]);
+        consoleInput.append(" ");
+    } else {
+        // As far as every candidate agrees, then the candidates for the user to choose.
+        unsigned common = unsigned(strlen(match[0]));
+        for (unsigned m = 1; m < matches; m++) {
+            unsigned same = 0;
+            while (same < common && match[m][same] == match[0][same])
+                same++;
+            common = same;
+        }
+        consoleInput.assign(match[0], common);
+        String list;
+        for (unsigned m = 0; m < matches; m++) {
+            if (m) list.append("  ");
+            list.append(match[m]);
+        }
+        consoleHistory.append(list.data, list.length);
+    }
+    consoleCursor = consoleInput.length;
+    return true;
 }
 
 void Application::copyHistoryToClipboard() {
@@ -227,31 +345,65 @@ bool Application::processCommand(String& reply) {
         demoPlayCommand(*this, rest ? rest + 1 : nullptr, reply);
         return true;
     }
+    if (isCommand(word, "help")) {
+        consoleHelpText(reply);
+        return true;
+    }
     return false;
 }
 
 // ---- Overlay pass -------------------------------------------------------------------
 
 static void drawConsole(Application& app);
+static void drawStatusLine(Application& app, const char* text);
+
+static void applyOverlayState(Application& app) {
+    RenderDevice* device = app.renderDevice;
+    device->setTexture(app.fontTexture);
+    device->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
+                        RenderDevice::BLEND_ADD);
+    device->setDepthFunc(RenderDevice::OFF);
+    device->setMask(RenderDevice::MASK_COLOR);
+    device->apply();
+}
 
 void Application::drawGUI() {
-    if (fontTexture == -1 || !(ShowFPS || menuOpen || consoleOpen)) return;
-
-    renderDevice->setTexture(fontTexture);
-    renderDevice->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
-                              RenderDevice::BLEND_ADD);
-    renderDevice->setDepthFunc(RenderDevice::OFF);
-    renderDevice->setMask(RenderDevice::MASK_COLOR);
-    renderDevice->apply();
-
-    if (ShowFPS) {
-        char text[32];
-        frameRateText(text, sizeof text);
-        if (text[0] && vsyncActive) strncat(text, " vsync", sizeof text - strlen(text) - 1);
-        if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
+    bool overlays = fontTexture != -1 && (ShowFPS || menuOpen || consoleOpen);
+    if (overlays) {
+        applyOverlayState(*this);
+        if (ShowFPS) {
+            char text[32];
+            frameRateText(text, sizeof text);
+            if (text[0] && vsyncActive) strncat(text, " vsync", sizeof text - strlen(text) - 1);
+            if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
+        }
+        if (menuOpen) drawMenu(*this, *menus->current);
+        if (consoleOpen) drawConsole(*this);
     }
-    if (menuOpen) drawMenu(*this, *menus->current);
-    if (consoleOpen) drawConsole(*this);
+
+    // The frame as the user sees it, without the status line: an earlier screenshot's
+    // line is not drawn yet, and this one's comes after.
+    if (screenshotRequested) {
+        screenshotRequested = false;
+        takeScreenshot();
+    }
+    // The console covers the foot of the screen; the line's time runs on meanwhile.
+    const char* status = statusLineText();
+    if (status && fontTexture != -1 && !consoleOpen) {
+        if (!overlays) applyOverlayState(*this);
+        drawStatusLine(*this, status);
+    }
+    ageStatusLine(frameTime);
+}
+
+// Centred at the foot of the screen, in the history's letter size (smaller for a long
+// line, so that it fits the width).
+static void drawStatusLine(Application& app, const char* text) {
+    float w = app.font.textWidth(text, -1);
+    float cw = 0.96f / w; // infinite for a text without width, so 0.035 wins
+    if (!(cw < 0.035f)) cw = 0.035f;
+    float x = (1 - cw * w) * 0.5f;
+    app.drawText(text, x, 0.93f, cw, 0.05f, 1, 1, 1);
 }
 
 static void drawConsole(Application& app) {

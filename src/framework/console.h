@@ -1,8 +1,10 @@
 // The on-screen console: a command line with a caret, an output history drawn
 // above it, the base command interpreter (camera position, angles and speed,
-// client size, camera path recording and playback) and copying the history to
-// the clipboard. console.cpp also holds drawGUI, the overlay pass that draws the
-// frame rate, the menu and the console.
+// client size, camera path recording and playback, help) and copying the history
+// to the clipboard. Up and Down recall earlier command lines, Home and End move the
+// caret, Tab completes a command word. console.cpp also holds drawGUI, the overlay
+// pass that draws the frame rate, the menu, the console and the status line (and
+// takes a requested screenshot before the status line is drawn).
 #pragma once
 
 #include "foundation/string.h"
@@ -13,6 +15,9 @@ struct ConsoleHistory;
 // point); 0 when the token does not begin with one, so a word such as "inf" or
 // "nan" is 0 too.
 float decimalValue(const char* token);
+
+// The help command's reply: one line for each command, in the interpreter's order.
+void consoleHelpText(String& text);
 
 // Every history line, oldest first, each followed by CR LF.
 void historyText(const ConsoleHistory& history, String& text);

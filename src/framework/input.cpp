@@ -1,6 +1,7 @@
 // Keyboard, mouse and camera movement: the routing of key presses (onKeyDown), the key
 // bindings, mouse look with its re-centring, and the movement step of updateFrame.
 #include "framework/application.h"
+#include "framework/screenshot.h"
 #include "framework/settings.h"
 
 #include <cmath>
@@ -41,6 +42,8 @@ void Application::onKeyDown(unsigned key) {
         return;
     }
     if (key == (unsigned)keyConsole) {
+        // Tab on a partly typed command word completes it instead of closing the console.
+        if (consoleOpen && key == VK_TAB && completeConsoleWord()) return;
         if (!menuOpen) consoleOpen = !consoleOpen;
         return;
     }
@@ -68,7 +71,7 @@ void Application::onKeyDown(unsigned key) {
         return;
     }
     if (key == (unsigned)keyScreenshot) {
-        takeScreenshot();
+        screenshotRequested = true; // taken by the next frame's drawGUI
         return;
     }
     onKey(key, true);

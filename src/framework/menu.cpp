@@ -216,10 +216,61 @@ void destroyMenuNavigator(MenuNavigator* navigator) {
     delete navigator;
 }
 
+// ---- The Keys page -------------------------------------------------------------
+
+namespace {
+
+struct KeysPageLine {
+    int* key; // the binding shown, or null for a key that cannot be rebound
+    const char* fixedKey;
+    const char* action;
+};
+
+// The eleven bindings in the Controls menu's order, then the keys that cannot be rebound.
+const KeysPageLine keysPageLines[] = {
+    {&keyForward, nullptr, "fly forward"},
+    {&keyBackward, nullptr, "fly backward"},
+    {&keyLeft, nullptr, "fly left"},
+    {&keyRight, nullptr, "fly right"},
+    {&keyUp, nullptr, "fly up"},
+    {&keyDown, nullptr, "fly down"},
+    {&keyResetCamera, nullptr, "back to the start"},
+    {&keyToggleFps, nullptr, "frame rate on / off"},
+    {&keyMenu, nullptr, "menu on / off"},
+    {&keyConsole, nullptr, "console on / off"},
+    {&keyScreenshot, nullptr, "screenshot"},
+    {nullptr, "Alt+Enter", "fullscreen on / off"},
+    {nullptr, "Escape", "free the mouse, then quit"},
+    {nullptr, "Mouse", "look around (after a click)"},
+};
+
+const unsigned keysPageLineCount = sizeof keysPageLines / sizeof keysPageLines[0];
+
+void keysPageText(const KeysPageLine& line, char* text, size_t capacity) {
+    const char* key = line.fixedKey;
+    if (line.key) key = keyName(unsigned(*line.key));
+    snprintf(text, capacity, "%s: %s", key ? key : "?", line.action);
+}
+
+} // namespace
+
+void refreshKeysPage(Menu& page) {
+    for (unsigned i = 0; i < keysPageLineCount && i < page.items.count; i++) {
+        char text[64];
+        keysPageText(keysPageLines[i], text, sizeof text);
+        MenuItem* item = page.items.items[i];
+        free(item->text);
+        item->text = copyText(text, strlen(text));
+    }
+}
+
+// ---- The Application's menu tree ------------------------------------------------
+
 void Application::buildMenus() {
     Menu* root = menus->root;
     root->addItem("Toggle Fullscreen");
     int configure = root->addItem("Configure");
+    int keys = root->addItem("Keys");
     root->addItem("Exit");
 
     configureMenu = new Menu;
@@ -229,6 +280,16 @@ void Application::buildMenus() {
     // In the order of the stored values (VSYNC_DRIVER_DEFAULT, VSYNC_ON, VSYNC_OFF).
     static const char* const vsyncNames[] = {"Driver default", "On", "Off"};
     configureMenu->addChoiceItem("VSync: ", &VSync, vsyncNames, 3);
+    static const char* const screenshotFormatNames[] = {"TGA", "PNG"}; // SCREENSHOT_TGA, _PNG
+    configureMenu->addChoiceItem("Screenshot format: ", &ScreenshotFormat, screenshotFormatNames, 2);
+
+    // A page to read, not to choose from: no line is highlighted.
+    keysMenu = new Menu;
+    root->setSubmenu(keys, keysMenu);
+    for (unsigned i = 0; i < keysPageLineCount; i++)
+        keysMenu->addItem("");
+    keysMenu->selected = -1;
+    refreshKeysPage(*keysMenu);
 
     displayModeMenu = new Menu;
     configureMenu->setSubmenu(modes, displayModeMenu);
@@ -292,6 +353,7 @@ void Application::menuKeyDown(unsigned key) {
     using namespace platform;
     Menu* menu = menus->current;
     MenuItem* item = menu->selectedItem();
+    if (menu == keysMenu && key != VK_ESCAPE) return; // the Keys page is read only
     switch (key) {
     case VK_DOWN:
         menu->selectNext();
@@ -316,7 +378,11 @@ void Application::menuKeyDown(unsigned key) {
         return;
     }
     if (!item) return; // a menu without items
-    if (menus->enterSubmenu()) return;
+    if (menus->enterSubmenu()) {
+        // Bindings change only in the Controls menu, so the page is right until left.
+        if (menus->current == keysMenu) refreshKeysPage(*keysMenu);
+        return;
+    }
     if (item->target && item->kind == MENU_BOOL) {
         menu->toggleItem(menu->selected);
     } else if (item->target && item->kind == MENU_CHOICE) {
@@ -335,7 +401,52 @@ void Application::menuKeyDown(unsigned key) {
     }
 }
 
+namespace {
+
+// The Keys page as a table: the keys right-aligned in one column, what they do in the
+// next, all in one letter size (the largest that fits the widest line).
+void drawKeysPage(Application& app, const Menu& page) {
+    unsigned n = page.items.count;
+    if (n == 0) return;
+    float h = 0.9f / float(n);
+    if (h > 0.06f) h = 0.06f;
+    const float gap = 1.0f; // in glyph advances
+    float keyColumn = 0, actionColumn = 0;
+    for (unsigned i = 0; i < n; i++) {
+        const char* text = page.items.items[i]->text;
+        const char* colon = strstr(text, ": ");
+        int keyLength = colon ? int(colon - text) : 0;
+        float key = app.font.textWidth(text, keyLength);
+        float action = app.font.textWidth(colon ? colon + 2 : text, -1);
+        if (key > keyColumn) keyColumn = key;
+        if (action > actionColumn) actionColumn = action;
+    }
+    float total = keyColumn + gap + actionColumn;
+    float cw = 0.96f / total; // infinite for texts without width, so 0.04 wins
+    if (!(cw < 0.04f)) cw = 0.04f;
+    float x = (1 - cw * total) * 0.5f;
+    float y = (1 - float(n) * h) * 0.5f;
+    for (unsigned i = 0; i < n; i++) {
+        const char* text = page.items.items[i]->text;
+        const char* colon = strstr(text, ": ");
+        if (colon) {
+            char key[64];
+            snprintf(key, sizeof key, "%.*s", int(colon - text), text);
+            float keyWidth = app.font.textWidth(key, -1);
+            app.drawText(key, x + cw * (keyColumn - keyWidth), y, cw, h, 1, 1, 0.5f);
+        }
+        app.drawText(colon ? colon + 2 : text, x + cw * (keyColumn + gap), y, cw, h, 1, 1, 1);
+        y += h;
+    }
+}
+
+} // namespace
+
 void drawMenu(Application& app, const Menu& menu) {
+    if (&menu == app.keysMenu) {
+        drawKeysPage(app, menu);
+        return;
+    }
     unsigned n = menu.items.count;
     if (n == 0) return;
     float h = 0.98f / float(n);

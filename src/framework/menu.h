@@ -83,6 +83,10 @@ struct MenuNavigator {
 // the menu's selected item; any other key (Escape included) keeps the old one.
 void assignKey(Menu& menu, unsigned key);
 
+// Rewrites the Keys page's lines from the current key bindings ("Up Arrow: fly forward"
+// ... then the keys that cannot be rebound); lines a program appended after them stay.
+void refreshKeysPage(Menu& page);
+
 class Application;
 
 // Draws the menu centred in the window: one line per item, white, the selected

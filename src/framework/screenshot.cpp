@@ -1,40 +1,213 @@
-// Application::takeScreenshot and the choice of the file name.
+// Application::takeScreenshot, the choice of the file name, the file write and the status
+// line that reports the result.
 #include "framework/screenshot.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/application.h"
+#include "framework/settings.h"
 #include "image/image.h"
 
-bool freeScreenshotName(const char* folder, char* path, size_t capacity) {
-    static const char pattern[] = "/Screenshot00.tga";
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+bool screenshotRequested = false;
+
+// ---- Status line ------------------------------------------------------------------
+
+namespace {
+
+char statusText[256];
+float statusSeconds = 0;
+
+} // namespace
+
+void showStatusLine(const char* text) {
+    snprintf(statusText, sizeof statusText, "%s", text ? text : "");
+    statusSeconds = STATUS_LINE_SECONDS;
+}
+
+const char* statusLineText() {
+    return statusSeconds > 0 && statusText[0] ? statusText : nullptr;
+}
+
+void ageStatusLine(float seconds) {
+    // A frame time that is not a number must not keep the line up for ever.
+    if (!(seconds >= 0)) seconds = STATUS_LINE_SECONDS;
+    statusSeconds -= seconds;
+    if (statusSeconds < 0) statusSeconds = 0;
+}
+
+void clearStatusLine() {
+    statusText[0] = '\0';
+    statusSeconds = 0;
+}
+
+void screenshotStatusText(ScreenshotResult result, const char* fileName, const char* reason,
+                          String& text) {
+    text.assign("");
+    switch (result) {
+    case SCREENSHOT_SAVED:
+        appendFormat(text, "Saved %s", fileName);
+        break;
+    case SCREENSHOT_NO_DESKTOP:
+        text.assign("No desktop folder");
+        break;
+    case SCREENSHOT_PATH_TOO_LONG:
+        text.assign("The desktop folder's path is too long");
+        break;
+    case SCREENSHOT_ALL_TAKEN:
+        text.assign("All 100 names are taken");
+        break;
+    case SCREENSHOT_NO_FRAME:
+        text.assign("Could not read the frame");
+        break;
+    case SCREENSHOT_WRITE_FAILED:
+        appendFormat(text, "Cannot write %s: %s", fileName,
+                     reason && reason[0] ? reason : "unknown error");
+        break;
+    }
+}
+
+// ---- File name ---------------------------------------------------------------------
+
+namespace {
+
+enum NameState { NAME_IS_FREE, NAME_IS_TAKEN, NAME_IS_UNKNOWN };
+
+NameState nameState(const char* path) {
+    FILE* file = fopen(path, "r");
+    if (file) {
+        fclose(file);
+        return NAME_IS_TAKEN;
+    }
+    if (errno == ENOENT) return NAME_IS_FREE;
+    // It did not open for another reason: either somebody's file is there (unreadable,
+    // a link to itself) or the folder does not let us look.
+    int openError = errno;
+    struct stat info;
+    if (stat(path, &info) == 0) return NAME_IS_TAKEN;
+#ifdef ELOOP
+    if (errno == ELOOP) return NAME_IS_TAKEN;
+#endif
+    if (errno == ENOENT) errno = openError;
+    return NAME_IS_UNKNOWN;
+}
+
+} // namespace
+
+ScreenshotNameResult freeScreenshotName(const char* folder, const char* extension, char* path,
+                                        size_t capacity) {
+    static const char stem[] = "/Screenshot00";
+    static const char* const kinds[] = {".tga", ".png"};
     size_t folderLength = strlen(folder);
-    if (folderLength + sizeof pattern > capacity) return false;
+    if (strlen(extension) != 4 || capacity < folderLength + sizeof stem + 4) return NAME_TOO_LONG;
     memcpy(path, folder, folderLength);
-    memcpy(path + folderLength, pattern, sizeof pattern);
+    memcpy(path + folderLength, stem, sizeof stem);
     char* digits = path + folderLength + strlen("/Screenshot");
+    char* dot = digits + 2;
     for (int n = 0; n < 100; n++) {
         digits[0] = char('0' + n / 10);
         digits[1] = char('0' + n % 10);
-        FILE* file = fopen(path, "r");
-        if (file) {
-            fclose(file);
-            continue;
+        bool taken = false;
+        for (const char* kind : kinds) {
+            memcpy(dot, kind, 5);
+            NameState state = nameState(path);
+            if (state == NAME_IS_UNKNOWN) {
+                int error = errno;
+                memcpy(dot, extension, 5);
+                errno = error;
+                return NAME_UNCHECKABLE;
+            }
+            if (state == NAME_IS_TAKEN) taken = true;
         }
-        // Only a name that is not there is free: one that exists but cannot be read
-        // is still somebody's file.
-        if (errno == ENOENT) return true;
+        if (taken) continue;
+        memcpy(dot, extension, 5);
+        return NAME_FREE;
     }
-    return false;
+    return NAME_ALL_TAKEN;
 }
 
-void Application::takeScreenshot() {
+// ---- File write --------------------------------------------------------------------
+
+bool writeScreenshotFile(const char* path, const unsigned char* data, size_t size, String& reason) {
+    // Created only if nothing is there, not even a dangling link: a file that appeared
+    // since the name was chosen, or a link leading elsewhere, is never written through.
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    if (fd < 0) {
+        reason.assign(strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason.assign(n < 0 ? strerror(errno) : "nothing written");
+            close(fd);
+            remove(path);
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (close(fd) != 0) {
+        reason.assign(strerror(errno));
+        remove(path);
+        return false;
+    }
+    return true;
+}
+
+// ---- Application::takeScreenshot ------------------------------------------------------
+
+namespace {
+
+ScreenshotResult saveScreenshot(Application& app, char* path, size_t capacity, const char** name,
+                                String& reason) {
+    *name = "";
     char folder[platform::PATH_CAPACITY];
-    if (!platform::desktopFolder(folder, sizeof folder)) return;
-    char path[platform::PATH_CAPACITY];
-    if (!freeScreenshotName(folder, path, sizeof path)) return;
+    if (!platform::desktopFolder(folder, sizeof folder)) return SCREENSHOT_NO_DESKTOP;
+    // The folder is not created: a user without one has chosen not to have it.
+    struct stat info;
+    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return SCREENSHOT_NO_DESKTOP;
+    const char* extension = ScreenshotFormat == SCREENSHOT_PNG ? ".png" : ".tga";
+    ScreenshotNameResult found = freeScreenshotName(folder, extension, path, capacity);
+    if (found == NAME_TOO_LONG) return SCREENSHOT_PATH_TOO_LONG;
+    if (found == NAME_ALL_TAKEN) return SCREENSHOT_ALL_TAKEN;
+    *name = path + strlen(folder) + 1;
+    if (found == NAME_UNCHECKABLE) {
+        reason.assign(strerror(errno));
+        return SCREENSHOT_WRITE_FAILED;
+    }
     Image image;
-    if (captureScreen(image)) image.save(path, true, 75);
+    if (!app.captureScreen(image)) return SCREENSHOT_NO_FRAME;
+    unsigned char* data;
+    size_t size;
+    // The bytes Image::save(path, true, 75) would write, written here so that a failure
+    // can say why.
+    if (!image.saveToMemory(path, true, &data, &size)) {
+        reason.assign(lastImageError());
+        return SCREENSHOT_WRITE_FAILED;
+    }
+    bool written = writeScreenshotFile(path, data, size, reason);
+    free(data);
+    return written ? SCREENSHOT_SAVED : SCREENSHOT_WRITE_FAILED;
+}
+
+} // namespace
+
+void Application::takeScreenshot() {
+    char path[platform::PATH_CAPACITY];
+    const char* name;
+    String reason;
+    ScreenshotResult result = saveScreenshot(*this, path, sizeof path, &name, reason);
+    String text;
+    screenshotStatusText(result, name, reason.data, text);
+    showStatusLine(text.data);
 }

@@ -20,6 +20,7 @@ int WindowedLeft = 0, WindowedRight = 800, WindowedTop = 0, WindowedBottom = 600
 bool Fullscreen = false;
 int Width = 1024, Height = 768, RefreshRate = 85;
 int VSync = VSYNC_DRIVER_DEFAULT;
+int ScreenshotFormat = SCREENSHOT_TGA;
 
 SettingsStore::~SettingsStore() {
     release();
@@ -128,6 +129,9 @@ void loadSettings(bool firstRun) {
     RefreshRate = store.getInt("RefreshRate", 85);
     VSync = store.getInt("VSync", VSYNC_DRIVER_DEFAULT);
     if (VSync != VSYNC_ON && VSync != VSYNC_OFF) VSync = VSYNC_DRIVER_DEFAULT;
+    ScreenshotFormat = store.getInt("ScreenshotFormat", SCREENSHOT_TGA) == SCREENSHOT_PNG
+                           ? SCREENSHOT_PNG
+                           : SCREENSHOT_TGA;
     setDefaultKeyBindings();
 }
 
@@ -144,5 +148,6 @@ void saveSettings() {
     settingsStore.setInt("Height", Height);
     settingsStore.setInt("RefreshRate", RefreshRate);
     settingsStore.setInt("VSync", VSync);
+    settingsStore.setInt("ScreenshotFormat", ScreenshotFormat);
     settingsStore.save();
 }

@@ -47,6 +47,10 @@ extern int Width, Height, RefreshRate;
 enum { VSYNC_DRIVER_DEFAULT = 0, VSYNC_ON = 1, VSYNC_OFF = 2 };
 extern int VSync; // stored as "VSync"; any other stored value reads as the default
 
+// The file kind of screenshots: SCREENSHOT_TGA (the default) or SCREENSHOT_PNG.
+enum { SCREENSHOT_TGA = 0, SCREENSHOT_PNG = 1 };
+extern int ScreenshotFormat; // stored as "ScreenshotFormat"; any other stored value reads as TGA
+
 // Start-up: load the store, close the menu and the console, read the settings with
 // their defaults, reset the key bindings. firstRun: every setting takes its default, as
 // on a first run, whatever the store holds (the store's names are still loaded, so the

@@ -260,11 +260,10 @@ TEST_F(MainLoop, FirstRunSavesAllSettings) {
     std::vector<std::string> names;
     for (auto& v : scripted::storedSettings())
         names.push_back(v.name);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft",
-                                        "WindowedRight", "WindowedTop", "WindowedBottom",
-                                        "Fullscreen", "Width", "Height", "RefreshRate",
-                                        "VSync"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS",
+                                               "WindowedLeft", "WindowedRight", "WindowedTop",
+                                               "WindowedBottom", "Fullscreen", "Width", "Height",
+                                               "RefreshRate", "VSync", "ScreenshotFormat"}));
 }
 
 TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {

@@ -22,7 +22,7 @@ struct Settings : ::testing::Test {
 const char* const elevenNames[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
                                    "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
                                    "Width",         "Height",      "RefreshRate"};
-const char* const addedNames[] = {"VSync"};
+const char* const addedNames[] = {"VSync", "ScreenshotFormat"};
 
 std::vector<std::string> allNames() {
     std::vector<std::string> names(std::begin(elevenNames), std::end(elevenNames));
@@ -46,6 +46,7 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(Height, 768);
     EXPECT_EQ(RefreshRate, 85);
     EXPECT_EQ(VSync, VSYNC_DRIVER_DEFAULT);
+    EXPECT_EQ(ScreenshotFormat, SCREENSHOT_TGA);
     saveSettings();
     EXPECT_EQ(storedNames(), allNames());
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1
@@ -171,6 +172,19 @@ TEST_F(Settings, LoadingResetsOverlaysAndKeyBindings) {
                     keyResetCamera, keyToggleFps, keyMenu, keyConsole, keyScreenshot};
     for (int i = 0; i < 11; i++)
         EXPECT_EQ(actual[i], expected[i]) << i;
+}
+
+TEST_F(Settings, ScreenshotFormatReadsTgaForAnythingButOne) {
+    const int cases[][2] = {{0, SCREENSHOT_TGA}, {1, SCREENSHOT_PNG}, {2, SCREENSHOT_TGA}, {-1, SCREENSHOT_TGA}};
+    for (const auto& c : cases) {
+        resetFrameworkState();
+        storeSetting("screenshotformat", c[0]);
+        loadSettings();
+        EXPECT_EQ(ScreenshotFormat, c[1]) << c[0];
+    }
+    ScreenshotFormat = SCREENSHOT_PNG;
+    loadSettings(true); // as on a first run
+    EXPECT_EQ(ScreenshotFormat, SCREENSHOT_TGA);
 }
 
 } // namespace

@@ -85,6 +85,7 @@ inline void resetFrameworkState() {
     Height = 768;
     RefreshRate = 85;
     VSync = VSYNC_DRIVER_DEFAULT;
+    ScreenshotFormat = SCREENSHOT_TGA;
     restartWindow = contextCreated = resourcesLoaded = mouseCaptured = false;
     windowCenterX = windowCenterY = clientWidth = clientHeight = 0;
     ticksPerSecond = 0;

@@ -3,6 +3,7 @@
 #include "overlay_fixture.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "framework/console.h"
 #include "framework/gl_application.h"
@@ -168,6 +169,142 @@ TEST_F(ConsoleTest, CtrlCCopiesTheHistoryWithCrLf) {
     EXPECT_EQ(2u, scripted::logLines("setClipboardText").size());
 }
 
+// help lists one line for each command, and every command it names is one the
+// interpreter knows.
+TEST_F(ConsoleTest, HelpListsEveryCommandOnALineOfItsOwn) {
+    command("help");
+    std::vector<std::string> lines = history();
+    ASSERT_EQ(12u, lines.size());
+    EXPECT_EQ(">help", lines[0]);
+    const char* words[] = {"pos",    "setpos",  "angles",   "setangles", "setspeed", "width",
+                           "height", "demorec", "demostop", "demoplay",  "help"};
+    for (int i = 0; i < 11; i++)
+        EXPECT_EQ(std::string(words[i]), lines[i + 1].substr(0, strlen(words[i]))) << lines[i + 1];
+    for (const char* word : words) {
+        command(word);
+        EXPECT_NE("Unknown command", lastReply()) << word;
+    }
+    command("HELP");
+    EXPECT_EQ("help: this list", lastReply());
+    command("helpme");
+    EXPECT_EQ("Unknown command", lastReply());
+}
+
+TEST_F(ConsoleTest, UpAndDownRecallEarlierLines) {
+    for (const char* line : {"pos", "width", "width", "setpos 1 2 3"})
+        command(line);
+    type("se"); // the line being typed comes back after the newest
+    struct Step {
+        unsigned key;
+        const char* input;
+    } steps[] = {
+        {VK_UP, "setpos 1 2 3"}, {VK_UP, "width"}, // the repeated line is kept once
+        {VK_UP, "pos"},          {VK_UP, "pos"},   // nothing older
+        {VK_DOWN, "width"},      {VK_DOWN, "setpos 1 2 3"},
+        {VK_DOWN, "se"},         {VK_DOWN, "se"},
+    };
+    for (const Step& step : steps) {
+        press(step.key);
+        EXPECT_STREQ(step.input, app->consoleInput.data) << step.key;
+        EXPECT_EQ(app->consoleInput.length, app->consoleCursor);
+    }
+    // A recalled line is edited and sent like a typed one; recalling starts again from it.
+    press(VK_UP);
+    press(VK_BACK);
+    type("9");
+    press(VK_RETURN);
+    EXPECT_EQ(9, app->position.z);
+    press(VK_UP);
+    EXPECT_STREQ("setpos 1 2 9", app->consoleInput.data);
+    EXPECT_EQ(app->position.z, 9) << "recalling runs nothing";
+}
+
+TEST_F(ConsoleTest, RecallKeepsTheNewestThirtyTwo) {
+    for (int i = 0; i < 40; i++)
+        command(("setspeed " + std::to_string(i)).c_str());
+    for (int i = 0; i < 50; i++)
+        press(VK_UP);
+    EXPECT_STREQ("setspeed 8", app->consoleInput.data);
+    for (int i = 0; i < 31; i++)
+        press(VK_DOWN);
+    EXPECT_STREQ("setspeed 39", app->consoleInput.data);
+    press(VK_DOWN);
+    EXPECT_STREQ("", app->consoleInput.data);
+}
+
+TEST_F(ConsoleTest, HomeAndEndMoveTheCaret) {
+    type("abc");
+    press(VK_HOME);
+    EXPECT_EQ(0u, app->consoleCursor);
+    type("X");
+    press(VK_END);
+    type("Y");
+    EXPECT_STREQ("XabcY", app->consoleInput.data);
+    EXPECT_EQ(5u, app->consoleCursor);
+}
+
+// Tab as the console key: on a partly typed command word it completes; on anything else
+// (an empty line, a whole word, arguments, the caret inside the line) it closes the
+// console as before.
+TEST_F(ConsoleTest, TabCompletesAPartialWordElseCloses) {
+    struct Case {
+        const char* typed;
+        unsigned leftPresses;
+        const char* input; // after Tab
+        bool open;
+        const char* listed; // the history line added, or null
+    } cases[] = {
+        {"", 0, "", false, nullptr},
+        {"demop", 0, "demoplay ", true, nullptr},
+        {"SETP", 0, "setpos ", true, nullptr},
+        {"de", 0, "demo", true, "demorec  demostop  demoplay"},
+        {"demo", 0, "demo", true, "demorec  demostop  demoplay"},
+        {"s", 0, "set", true, "setpos  setangles  setspeed"},
+        {"h", 0, "he", true, "height  help"},
+        {"pos", 0, "pos", false, nullptr},
+        {"xyz", 0, "xyz", false, nullptr},
+        {"set 1", 0, "set 1", false, nullptr},
+        {"dem", 1, "dem", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        app->consoleHistory.clear();
+        app->consoleInput.assign("");
+        app->consoleCursor = 0;
+        consoleOpen = true;
+        type(c.typed);
+        for (unsigned i = 0; i < c.leftPresses; i++)
+            press(VK_LEFT);
+        press(VK_TAB);
+        EXPECT_STREQ(c.input, app->consoleInput.data) << c.typed;
+        EXPECT_EQ(c.open, consoleOpen) << c.typed;
+        if (c.open) {
+            EXPECT_EQ(app->consoleInput.length, app->consoleCursor) << c.typed;
+        }
+        EXPECT_EQ(c.listed ? std::vector<std::string>{c.listed} : std::vector<std::string>{},
+                  history())
+            << c.typed;
+    }
+    // A completed word runs as typed in full.
+    consoleOpen = true;
+    app->consoleInput.assign("");
+    app->consoleCursor = 0;
+    type("wid");
+    press(VK_TAB);
+    press(VK_RETURN);
+    EXPECT_EQ("800", lastReply());
+}
+
+TEST_F(ConsoleTest, TabWhenAnotherKeyTogglesTheConsole) {
+    keyConsole = VK_F1 + 1; // F2
+    press(VK_TAB);          // an empty line: nothing, the console stays
+    EXPECT_TRUE(consoleOpen);
+    type("angl");
+    press(VK_TAB);
+    EXPECT_STREQ("angles ", app->consoleInput.data);
+    press(VK_F1 + 1);
+    EXPECT_FALSE(consoleOpen);
+}
+
 class MultiLineReplyApp : public OverlayApp {
   public:
     bool processCommand(String& reply) override {
@@ -278,9 +415,9 @@ TEST_F(OverlayPassTest, FrameRateTopLeftThenMenu) {
     press(VK_F1);
     app->calls.clear();
     app->drawGUI();
-    ASSERT_EQ(4u, app->calls.size());
+    ASSERT_EQ(5u, app->calls.size());
     EXPECT_EQ("Toggle Fullscreen", app->calls[1].text);
-    EXPECT_EQ("Exit", app->calls[3].text);
+    EXPECT_EQ("Exit", app->calls[4].text);
 }
 
 TEST_F(OverlayPassTest, FrameRateSaysVsyncWhileTheDriverWaitsForTheRetrace) {

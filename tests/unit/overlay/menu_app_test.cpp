@@ -47,9 +47,10 @@ class MenuAppTest : public OverlayTest {
 };
 
 TEST_F(MenuAppTest, TreeAndLabels) {
-    EXPECT_EQ((std::vector<std::string>{"Toggle Fullscreen", "Configure", "Exit"}),
+    EXPECT_EQ((std::vector<std::string>{"Toggle Fullscreen", "Configure", "Keys", "Exit"}),
               labels(app->menus->root));
-    EXPECT_EQ((std::vector<std::string>{"Set Fullscreen mode", "Controls", "VSync: Driver default"}),
+    EXPECT_EQ((std::vector<std::string>{"Set Fullscreen mode", "Controls", "VSync: Driver default",
+                                        "Screenshot format: TGA"}),
               labels(app->configureMenu));
     EXPECT_EQ((std::vector<std::string>{"640X480", "800X600", "800X600", "1024X768"}),
               labels(app->displayModeMenu));
@@ -168,12 +169,11 @@ TEST_F(MenuAppTest, SelectionWrapsAround) {
     press(VK_F1);
     Menu* root = app->menus->root;
     press(VK_UP);
-    EXPECT_EQ(2, root->selected);
+    EXPECT_EQ(3, root->selected);
     press(VK_DOWN);
     EXPECT_EQ(0, root->selected);
-    press(VK_DOWN);
-    press(VK_DOWN);
-    press(VK_DOWN);
+    for (int i = 0; i < 4; i++)
+        press(VK_DOWN);
     EXPECT_EQ(0, root->selected);
 }
 
@@ -240,6 +240,109 @@ TEST_F(MenuAppTest, ExitAndToggleFullscreenCloseTheWindow) {
     Fullscreen = false;
 }
 
+// Configure's last item steps through TGA and PNG with Enter, Left and Right.
+TEST_F(MenuAppTest, ScreenshotFormatChoice) {
+    press(VK_F1);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    press(VK_UP); // from the first item to the last
+    ASSERT_EQ(app->configureMenu, app->menus->current);
+    const char* item = "Screenshot format: TGA";
+    ASSERT_STREQ(item, itemText(app->configureMenu, 3));
+    struct Step {
+        unsigned key;
+        int format;
+        const char* text;
+    } steps[] = {
+        {VK_RETURN, SCREENSHOT_PNG, "Screenshot format: PNG"},
+        {VK_RETURN, SCREENSHOT_TGA, "Screenshot format: TGA"},
+        {VK_LEFT, SCREENSHOT_PNG, "Screenshot format: PNG"},
+        {VK_RIGHT, SCREENSHOT_TGA, "Screenshot format: TGA"},
+        {VK_RIGHT, SCREENSHOT_PNG, "Screenshot format: PNG"},
+        {'W', SCREENSHOT_PNG, "Screenshot format: PNG"},
+    };
+    for (const Step& step : steps) {
+        press(step.key);
+        EXPECT_EQ(step.format, ScreenshotFormat) << step.key;
+        EXPECT_STREQ(step.text, itemText(app->configureMenu, 3)) << step.key;
+    }
+    EXPECT_FALSE(waitingForKey);
+    EXPECT_TRUE(menuOpen);
+}
+
+// The Keys page lists the bindings as they are now, then the fixed keys; it is read only.
+TEST_F(MenuAppTest, KeysPageShowsTheCurrentBindings) {
+    openControls();
+    press(VK_DOWN);
+    press(VK_RETURN);
+    press('W'); // Forward: W
+    for (int i = 0; i < 10; i++)
+        press(VK_DOWN);
+    press(VK_RETURN);
+    press(VK_F1 + 1); // Screenshot: F2
+    press(VK_ESCAPE);
+    press(VK_ESCAPE);
+    ASSERT_EQ(app->menus->root, app->menus->current);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    ASSERT_EQ(app->keysMenu, app->menus->current);
+    std::vector<std::string> expected = {"W: fly forward",
+                                         "Down Arrow: fly backward",
+                                         "Left Arrow: fly left",
+                                         "Right Arrow: fly right",
+                                         "Ctrl: fly up",
+                                         "Shift: fly down",
+                                         "Enter: back to the start",
+                                         "Space: frame rate on / off",
+                                         "F1: menu on / off",
+                                         "Tab: console on / off",
+                                         "F2: screenshot",
+                                         "Alt+Enter: fullscreen on / off",
+                                         "Escape: free the mouse, then quit",
+                                         "Mouse: look around (after a click)"};
+    EXPECT_EQ(expected, labels(app->keysMenu));
+
+    // Nothing to choose: no line lights up, no key but Escape acts.
+    for (unsigned key :
+         {unsigned(VK_DOWN), unsigned(VK_UP), unsigned(VK_RETURN), unsigned(VK_LEFT)})
+        press(key);
+    EXPECT_EQ(-1, app->keysMenu->selected);
+    EXPECT_EQ(app->keysMenu, app->menus->current);
+    EXPECT_FALSE(waitingForKey);
+    // Drawn as a table: each key right-aligned before one column of actions, one letter size.
+    app->calls.clear();
+    drawMenu(*app, *app->keysMenu);
+    ASSERT_EQ(2 * expected.size(), app->calls.size());
+    float keyColumn = 0, actionColumn = 0, gap = 1.0f;
+    for (const std::string& line : expected) {
+        size_t colon = line.find(": ");
+        keyColumn = std::max(keyColumn, app->font.textWidth(line.substr(0, colon).c_str(), -1));
+        actionColumn = std::max(actionColumn, app->font.textWidth(line.c_str() + colon + 2, -1));
+    }
+    const DrawCall& first = app->calls[1];
+    float cw = first.charWidth;
+    float total = keyColumn + gap + actionColumn;
+    EXPECT_FLOAT_EQ(std::min(0.04f, 0.96f / total), cw);
+    for (size_t i = 0; i < expected.size(); i++) {
+        const DrawCall& key = app->calls[2 * i];
+        const DrawCall& action = app->calls[2 * i + 1];
+        size_t colon = expected[i].find(": ");
+        EXPECT_EQ(expected[i].substr(0, colon), key.text);
+        EXPECT_EQ(expected[i].substr(colon + 2), action.text);
+        EXPECT_FLOAT_EQ(cw, key.charWidth);
+        EXPECT_NEAR(first.x, action.x, 1e-5) << action.text;
+        EXPECT_NEAR(first.x - cw * gap, key.x + cw * app->font.textWidth(key.text.c_str(), -1), 1e-5)
+            << key.text;
+        EXPECT_EQ(key.y, action.y);
+        EXPECT_EQ(1, action.g * action.b) << "no line is highlighted";
+    }
+    EXPECT_NEAR(0.5f, first.x - cw * (keyColumn + gap) + cw * total / 2, 1e-5)
+        << "the table is centred";
+    press(VK_ESCAPE);
+    EXPECT_EQ(app->menus->root, app->menus->current);
+    EXPECT_EQ(2, app->menus->root->selected);
+}
+
 TEST_F(MenuAppTest, EmptyMenuOnlyLeavesWithEscape) {
     OverlayApp empty;
     giveTestFont(empty);
@@ -266,11 +369,11 @@ TEST_F(MenuAppTest, DrawingCentresTheLinesInTheirColours) {
     app->menus->root->items.items[2]->marked = true;
     app->menus->root->selected = 2;
     drawMenu(*app, *app->menus->root);
-    ASSERT_EQ(3u, app->calls.size());
-    // 3 lines of 0.12 centred: the block starts at 0.32.
-    const float ys[] = {0.32f, 0.44f, 0.56f};
-    const float widths[] = {8.5f, 4.5f, 2.0f}; // 17, 9 and 4 characters of 0.5
-    for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(4u, app->calls.size());
+    // 4 lines of 0.12 centred: the block starts at 0.26.
+    const float ys[] = {0.26f, 0.38f, 0.50f, 0.62f};
+    const float widths[] = {8.5f, 4.5f, 2.0f, 2.0f}; // 17, 9, 4 and 4 characters of 0.5
+    for (int i = 0; i < 4; i++) {
         const DrawCall& call = app->calls[i];
         EXPECT_EQ(itemText(app->menus->root, i), call.text);
         EXPECT_NEAR(ys[i], call.y, 1e-6);

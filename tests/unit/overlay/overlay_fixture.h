@@ -15,6 +15,7 @@
 
 #include "framework/application.h"
 #include "framework/gl_application.h"
+#include "framework/screenshot.h"
 #include "framework/settings.h"
 #include "image/image.h"
 #include "platform/scripted/scripted_platform.h"
@@ -69,6 +70,8 @@ class OverlayApp : public Application {
     std::vector<DrawCall> calls;
     int captureWidth = 4, captureHeight = 3;
     int captures = 0;
+    bool captureFails = false;
+    size_t callsAtCapture = 0; // drawText calls made before the last capture
 
     bool createContext() override { return true; }
     bool destroyContext() override { return true; }
@@ -83,6 +86,8 @@ class OverlayApp : public Application {
     // Pixel (x, y) is (x, y, x + y) modulo 256, so any swapped or shifted row shows.
     bool captureScreen(Image& image) override {
         captures++;
+        callsAtCapture = calls.size();
+        if (captureFails) return false;
         size_t size = size_t(captureWidth) * captureHeight * 3;
         unsigned char* pixels = static_cast<unsigned char*>(malloc(size));
         for (int y = 0; y < captureHeight; y++)
@@ -117,6 +122,9 @@ class OverlayTest : public ::testing::Test {
         scripted::reset();
         setDefaultKeyBindings();
         menuOpen = consoleOpen = waitingForKey = false;
+        screenshotRequested = false;
+        clearStatusLine();
+        ScreenshotFormat = SCREENSHOT_TGA;
         InvertMouse = true;
         ShowFPS = false;
         Fullscreen = false;
