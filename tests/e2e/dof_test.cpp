@@ -279,6 +279,36 @@ TEST(Screenshots, F9WritesTheFrameAsATga) {
     ASSERT_TRUE(s.quit());
 }
 
+TEST(Screenshots, PngChosenInTheMenuIsWhatF9Writes) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    // F1, Configure, its fourth item (Screenshot format: TGA) to PNG, and out again.
+    for (const char* key : {"F1", "Down", "Return", "Down", "Down", "Down", "Return", "Escape", "Escape"})
+        s.desktop.key(key);
+    s.wait(1.0);
+    const std::string png = s.home.desktop() + "/Screenshot00.png";
+    s.desktop.key("F9");
+    ASSERT_TRUE(waitFor(30, [&] { return fileExists(png); })) << "no PNG; " << s.output();
+    // The file is written in one go; ask again while it may still be on its way.
+    std::string described;
+    int code = -1;
+    waitFor(30, [&] {
+        described = capture({"identify", "-format", "%m %wx%h %[channels] %[fx:mean]", png}, {}, 30, &code);
+        return code == 0;
+    });
+    ASSERT_EQ(code, 0) << described;
+    char kind[16] = {}, size[32] = {}, channels[16] = {};
+    double mean = 0;
+    ASSERT_EQ(std::sscanf(described.c_str(), "%15s %31s %15s %lf", kind, size, channels, &mean), 4) << described;
+    EXPECT_STREQ(kind, "PNG");
+    EXPECT_STREQ(size, "800x600");
+    EXPECT_STREQ(channels, "srgb") << "RGB without alpha";
+    EXPECT_GT(mean, 0.04) << "the picture is black";
+    EXPECT_FALSE(fileExists(s.home.desktop() + "/Screenshot00.tga"));
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(settingsOf(s.home)["ScreenshotFormat"], 1);
+}
+
 TEST(BadData, MissingTextureShowsTheErrorAndExitsNonZero) {
     DofSession s(demoRoot);
     alterDataFile(s, "Textures", "floor6.dds", "");
