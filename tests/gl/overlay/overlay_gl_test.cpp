@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "framework/screenshot.h"
 #include "framework/settings.h"
 #include "gl_test_window.h"
 #include "image/image.h"
@@ -128,6 +129,43 @@ TEST_F(OverlayGLTest, ConsoleInputLineIsDrawnAtTheBottom) {
     app.renderDevice->deleteTexture(app.fontTexture);
     app.fontTexture = -1;
     closeWindow(app);
+}
+
+// On the real driver: the screenshot key's picture is taken in the overlay pass before the
+// status line is drawn, so the line of an earlier screenshot stands on the screen but not
+// in the file.
+TEST_F(OverlayGLTest, StatusLineIsOnTheScreenNotInThePicture) {
+    ASSERT_TRUE(openWindow(app, 400, 300));
+    app.fontTexture =
+        app.renderDevice->newTexture(makeRGBA(2, 2, [](int, int) { return 0xFFFFFFFFu; }), 0);
+    ASSERT_NE(-1, app.fontTexture);
+    for (int c = 32; c < 127; c++)
+        app.font.glyphs[c] = Glyph{0, 0, 1, 1, 0.5f};
+    ShowFPS = false;
+    menuOpen = consoleOpen = false;
+    frameTime = 0.01f;
+    clearStatusLine();
+    showStatusLine("Saved Screenshot07.tga"); // as an earlier screenshot left it
+
+    clearWindow(0, 0, 0);
+    app.onKeyDown(platform::VK_F9);
+    app.drawGUI();
+    glFinish();
+    // The line's middle character, at the foot (0.93 to 0.98 of the height).
+    int footY = int(0.955f * 300);
+    Pixel onScreen = readPixel(200, footY, 300);
+    EXPECT_TRUE(near(onScreen, 255, 255, 255)) << describe(onScreen);
+    closeWindow(app);
+
+    Image image;
+    ASSERT_TRUE(image.readTGA(shot(0).c_str(), true, false)) << shot(0);
+    ASSERT_EQ(400, image.width);
+    int lit = 0;
+    for (size_t i = 0; i < size_t(image.width) * image.height * 3; i++)
+        if (image.pixels[i] > 8) lit++;
+    EXPECT_EQ(0, lit) << "the picture holds something besides the black frame";
+    EXPECT_STREQ("Saved Screenshot00.tga", statusLineText());
+    clearStatusLine();
 }
 
 } // namespace
