@@ -31,9 +31,7 @@ LevelData& level() {
 }
 
 BakeSettings settings(int threads) {
-    BakeSettings s;
-    s.lamps.push_back({{800, 0, 750}, {1.0f, 0.72f, 0.42f}, 14});
-    s.lamps.push_back({{-400, 0, 160}, {1.0f, 0.80f, 0.55f}, 14});
+    BakeSettings s = levelBakeSettings();
     s.threads = threads;
     s.progress = false;
     return s;

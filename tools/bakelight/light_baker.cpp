@@ -38,6 +38,46 @@ void basis(const vec3& n, vec3& t, vec3& b) {
 
 } // namespace
 
+float ToneCurve::map(float x) const { return map(x, white); }
+
+float ToneCurve::map(float x, float ceiling) const {
+    if (!(x > 0)) return 0;
+    x = std::pow(x, lift);
+    float bend = std::min(knee, 0.75f * ceiling);
+    if (x <= bend) return x;
+    float room = ceiling - bend;
+    return bend + room * (1.0f - std::exp(-(x - bend) / room));
+}
+
+vec3 ToneCurve::store(const vec3& light, const vec3& albedo) const {
+    vec3 e = {std::max(light.x, 0.0f) * exposure, std::max(light.y, 0.0f) * exposure,
+              std::max(light.z, 0.0f) * exposure};
+    const float shown[3] = {e.x * albedo.x, e.y * albedo.y, e.z * albedo.z};
+    const float colour[3] = {albedo.x, albedo.y, albedo.z};
+    float peak = std::max(std::max(shown[0], shown[1]), shown[2]);
+    if (!(peak > 0)) return {0, 0, 0};
+    // A stored 1 shows the base colour times the shader's scale and no more; where a
+    // dark colour leaves less room than white, the shoulder bends below that instead
+    // of running into it.
+    float ceiling = white;
+    for (int c = 0; c < 3; c++)
+        if (shown[c] > 0) ceiling = std::min(ceiling, lightScale * colour[c] * peak / shown[c]);
+    float k = map(peak, ceiling) / peak / lightScale;
+    return {std::min(e.x * k, 1.0f), std::min(e.y * k, 1.0f), std::min(e.z * k, 1.0f)};
+}
+
+BakeSettings levelBakeSettings() {
+    BakeSettings s;
+    // Warm lamps, but white-balanced as an eye in the hall would see them, so that lit
+    // stone reads as pale stone rather than orange.
+    s.lamps.push_back({{800, 0, 750}, {1.0f, 0.86f, 0.71f}, 14});
+    s.lamps.push_back({{-400, 0, 160}, {1.0f, 0.90f, 0.78f}, 14});
+    s.albedo[0] = {0.50f, 0.33f, 0.20f};
+    s.albedo[1] = {0.66f, 0.48f, 0.31f};
+    s.albedo[2] = {0.74f, 0.70f, 0.62f};
+    return s;
+}
+
 float srgbEncode(float linear) {
     float x = std::min(std::max(linear, 0.0f), 1.0f);
     return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f;
@@ -126,7 +166,7 @@ vec3 BakeContext::indirectAt(const vec3& point, const vec3& normal, uint32_t see
     return gathered * (set.bounce / (float)n) + set.ambient * (0.25f + 0.75f * openness);
 }
 
-vec3 DirectLight::leaving(const LightmapFrame* frame, const vec3& point,
+vec3 PassLight::leaving(const LightmapFrame* frame, const vec3& point,
                           const BakeSettings& settings) const {
     unsigned k = (unsigned)(frame - layout->frames.items);
     if (k >= layout->rects.count) return {0, 0, 0};
@@ -156,14 +196,7 @@ vec3 DirectLight::leaving(const LightmapFrame* frame, const vec3& point,
 
 namespace {
 
-uint8_t encode(float linear, float exposure) {
-    // Soft shoulder above 1 so that texels next to a lamp do not clip hard, then the
-    // sRGB curve, which keeps the gradients of the dim parts and which the frame can
-    // have decoded by the texture unit.
-    float x = linear * exposure;
-    float mapped = x < 0.8f ? x : 0.8f + 0.2f * (1.0f - std::exp(-(x - 0.8f) / 0.2f));
-    return (uint8_t)std::lround(srgbEncode(mapped) * 255.0f);
-}
+uint8_t encodeByte(float stored) { return (uint8_t)std::lround(srgbEncode(stored) * 255.0f); }
 
 struct Work {
     unsigned batch, quad, rect; // which quad; rect is its index in the layout
@@ -217,22 +250,38 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> rays{0};
     bool terminal = isatty(2);
-    const uint64_t total = texels * 2; // two passes
+    const int bounces = std::max(settings.bounces, 0);
+    const int passes = 1 + std::max(bounces, 1);
+    const uint64_t total = texels * (uint64_t)passes;
     int lastTenth = -1;
 
-    // Pass 0 fills the direct light of every texel; pass 1 adds what bounces off the
-    // surfaces the rays meet and writes the encoded result.
-    std::vector<vec3> direct((size_t)layout.width * layout.height, vec3{0, 0, 0});
+    // Pass 0 fills the direct light of every texel. Each later pass adds to it what
+    // the bounce rays gather off the light of the pass before (so pass k holds k
+    // bounces); the last one also writes the stored result. With no bounces the one
+    // later pass adds only the ambient term.
+    const size_t atlas = (size_t)layout.width * layout.height;
+    std::vector<vec3> direct(atlas, vec3{0, 0, 0}), previous, current;
+    result.light.assign(atlas, vec3{0, 0, 0});
     std::vector<int> batchOfQuad;
     for (unsigned b = 0; b < model.batches.count; b++)
         for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++)
             batchOfQuad.push_back((int)b);
-    DirectLight bounceSource{&layout, &direct, &batchOfQuad};
+    PassLight source{&layout, &direct, &batchOfQuad};
 
-    for (int pass = 0; pass < 2; pass++) {
+    for (int pass = 0; pass < passes; pass++) {
+        const bool last = pass == passes - 1;
+        std::vector<vec3>& out = pass == 0 ? direct : last ? result.light : current;
+        if (pass > 1) {
+            previous.swap(current);
+            source.texels = &previous;
+            if (!last) current.assign(atlas, vec3{0, 0, 0});
+        } else if (pass == 1 && !last) {
+            current.assign(atlas, vec3{0, 0, 0});
+        }
         std::atomic<size_t> next{0};
         auto worker = [&]() {
-            BakeContext context{&tree, &settings, settings.bounce > 0 ? &bounceSource : nullptr};
+            BakeContext context{&tree, &settings,
+                                bounces > 0 && settings.bounce > 0 ? &source : nullptr};
             for (;;) {
                 size_t index = next.fetch_add(1);
                 if (index >= work.size()) break;
@@ -244,6 +293,7 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
                              levelVertexPosition(batch, i6[2]), levelVertexPosition(batch, i6[5])};
                 vec3 normal = normalize(cross(q[1] - q[0], q[2] - q[0]));
                 const LightmapRect& r = layout.rects.items[w.rect];
+                const vec3& albedo = settings.albedo[w.batch < 3 ? w.batch : 0];
                 // Samples keep a little away from the quad's edges, where other faces meet it.
                 vec3 centre = 0.25f * (q[0] + q[1] + q[2] + q[3]);
                 for (unsigned i = 0; i < r.width; i++) {
@@ -257,11 +307,15 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
                         direct[texel] = context.directAt(p, normal, seed);
                         continue;
                     }
-                    vec3 light = direct[texel] + context.indirectAt(p, normal, seed);
-                    uint8_t* out = &result.rgb[texel * 3];
-                    out[0] = encode(light.x, settings.exposure);
-                    out[1] = encode(light.y, settings.exposure);
-                    out[2] = encode(light.z, settings.exposure);
+                    // Each bounce casts its own rays.
+                    uint32_t passSeed = pass == 1 ? seed : hash(seed + 0x68e31da4u * (uint32_t)pass);
+                    out[texel] = direct[texel] + context.indirectAt(p, normal, passSeed);
+                    if (!last) continue;
+                    vec3 stored = settings.tone.store(out[texel], albedo);
+                    uint8_t* o = &result.rgb[texel * 3];
+                    o[0] = encodeByte(stored.x);
+                    o[1] = encodeByte(stored.y);
+                    o[2] = encodeByte(stored.z);
                 }
                 done.fetch_add(r.width);
                 if (context.rays > 100000) {

@@ -5,19 +5,26 @@
 // centres run from corner to corner, which is what the program's half-texel inset
 // coordinates read, so bilinear filtering never reaches a neighbouring rectangle.
 //
-// Light at a point, in two passes over the atlas:
+// Light at a point, in passes over the atlas:
 // 1. direct light of each lamp: inverse-square falloff softened near the lamp,
 //    Lambert's cosine, and shadows from rays towards points of a small sphere
 //    around the lamp (soft edges), cast through the program's own collision tree;
-// 2. one bounce: rays over the hemisphere (cosine-weighted) pick up the direct light
-//    of the surfaces they meet, tinted by those surfaces' colours; the same rays
-//    give an ambient term darkened by occlusion where they meet something close.
-// A faint warm fill around each lamp keeps corners that no bounce reaches from
-// going black. Light is stored with a soft shoulder and the standard sRGB transfer
-// curve, so that the frame can sample the lightmap as an sRGB texture (or the
-// lighting shader decodes it). Every texel draws its random numbers from its own seed,
-// so the result does not depend on the number of threads: the same level gives
-// the same bytes.
+// 2. bounces: rays over the hemisphere (cosine-weighted) pick up the light leaving
+//    the surfaces they meet (the previous pass's light times those surfaces'
+//    colours). The first bounce gathers the direct light, each further one the
+//    direct light plus the bounces before it, so light turns corners: through the
+//    arches into the aisles and through the great arch onto the dais and into the
+//    apse. The same rays give a small ambient term, darkened by occlusion where
+//    they meet something close, for what the bounces leave out.
+// The result is exposed and tone-mapped as the picture shows it: the brightest
+// channel of light times the batch's colour follows a curve that is linear in the
+// dim parts and bends into a soft shoulder below white, so that no lit surface
+// clips and colours keep their hue. It is stored as the lighting shader's
+// multiplier of the base texture, with the standard sRGB transfer curve, so that
+// the frame can sample the lightmap as an sRGB texture (or the lighting shader
+// decodes it). Every texel draws its random numbers from its own seed, so the
+// result does not depend on the number of threads: the same level gives the same
+// bytes.
 #pragma once
 
 #include "foundation/vector_math.h"
@@ -27,6 +34,26 @@
 
 #include <cstdint>
 #include <vector>
+
+// From light to what the picture shows, and to the byte stored.
+struct ToneCurve {
+    float exposure = 0.75f;
+    float lift = 0.68f;       // power on the exposed brightness: below 1 lifts the dim parts
+    float knee = 0.65f;       // displayed brightness where the shoulder begins
+    float white = 0.95f;      // displayed brightness the shoulder approaches, never reaches
+    float lightScale = 1.8f;  // the lighting shader's LIGHT_SCALE: a stored 1 brightens by it
+    // Displayed brightness of exposed brightness x >= 0: x to the power `lift` up to the
+    // knee, then a soft shoulder that keeps the slope continuous, rising towards
+    // `ceiling` (`white` unless given; the knee moves down when the ceiling is low).
+    float map(float x) const;
+    float map(float x, float ceiling) const;
+    // What is stored for `light` on a surface of colour `albedo`, per channel in 0..1
+    // before the sRGB curve: the exposed colour's brightest channel is mapped, the
+    // others follow it in proportion, and the result is divided by the colour and
+    // the shader's scale. For a colour too dark to reach white even when fully
+    // stored, the shoulder approaches what a stored 1 shows, so no channel clips.
+    vec3 store(const vec3& light, const vec3& albedo) const;
+};
 
 struct BakeLamp {
     vec3 position;
@@ -39,25 +66,26 @@ struct BakeSettings {
     vec3 albedo[3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}; // per batch
     float referenceDistance = 300; // distance at which a lamp gives its `color`
     int shadowRays = 24;           // per lamp and texel
-    int bounceRays = 64;           // per texel, also the occlusion rays
+    int bounceRays = 96;           // per texel and bounce, also the occlusion rays
+    int bounces = 3;               // 0: direct light and ambient only
     float bounceReach = 3000;      // length of the bounce rays
-    float bounce = 0.7f;           // strength of the bounced light
+    float bounce = 1.0f;           // strength of the bounced light (1: as much as reflects)
     float ambientReach = 260;      // a ray meeting something closer counts as occluded
-    vec3 ambient = {0.06f, 0.06f, 0.07f};
-    float fill = 0.04f; // strength of the warm fill around each lamp
+    vec3 ambient = {0.04f, 0.04f, 0.046f}; // what the bounces leave out
+    float fill = 0.04f; // strength of the warm fill around each lamp (no shadows)
     float fillDistance = 700;
-    float exposure = 0.8f;
+    ToneCurve tone;
     int threads = 0;      // 0: all cores
     bool progress = true; // progress bar on standard error
 };
 
-// The direct light of a baked first pass, looked up where a ray meets a quad.
-struct DirectLight {
+// The light of a baked pass, looked up where a ray meets a quad.
+struct PassLight {
     const LightmapLayout* layout = nullptr;
     const std::vector<vec3>* texels = nullptr; // atlas-sized, linear light
     const std::vector<int>* batchOfQuad = nullptr;
     // The light leaving the surface at `point` of the quad whose frame the tree
-    // returned: its direct light times its colour.
+    // returned: the pass's light there times its colour.
     vec3 leaving(const LightmapFrame* frame, const vec3& point, const BakeSettings& settings) const;
 };
 
@@ -65,7 +93,7 @@ struct DirectLight {
 struct BakeContext {
     const BspTree* tree;
     const BakeSettings* settings;
-    const DirectLight* direct = nullptr; // none: no bounce, occlusion only
+    const PassLight* direct = nullptr; // what the bounce gathers; none: occlusion only
     uint64_t rays = 0;
     vec3 directAt(const vec3& point, const vec3& normal, uint32_t seed);
     vec3 indirectAt(const vec3& point, const vec3& normal, uint32_t seed);
@@ -76,10 +104,15 @@ struct BakeContext {
 
 struct BakeResult {
     unsigned width = 0, height = 0;
-    std::vector<uint8_t> rgb; // width x height x 3, R first, top row first
+    std::vector<uint8_t> rgb;  // width x height x 3, R first, top row first
+    std::vector<vec3> light;   // the same texels' linear light, before the tone curve
     uint64_t rays = 0;
     double seconds = 0;
 };
+
+// The bake of the demo's level: its two lamps, where the program draws its flares,
+// and the average colours of the batches' base textures.
+BakeSettings levelBakeSettings();
 
 // Bakes the lightmap of a level model that already has its layout (and the tree
 // built over its triangles).

@@ -28,27 +28,14 @@ int fail(const char* what, const char* detail) {
     return 1;
 }
 
-// The two lamps sit where the program draws its flares.
-BakeSettings levelSettings() {
-    BakeSettings s;
-    s.lamps.push_back({{800, 0, 750}, {1.0f, 0.72f, 0.42f}, 14});
-    s.lamps.push_back({{-400, 0, 160}, {1.0f, 0.80f, 0.55f}, 14});
-    // The average colours of the base textures of the three batches, for the bounce.
-    s.albedo[0] = {0.50f, 0.33f, 0.20f};
-    s.albedo[1] = {0.66f, 0.48f, 0.31f};
-    s.albedo[2] = {0.74f, 0.70f, 0.62f};
-    return s;
-}
-
 bool writePreview(const char* path, const Model& model, const LightmapLayout& layout,
-                  const BspTree& tree, const BakeResult& baked, vec3 eye, float yaw) {
+                  const BspTree& tree, const BakeSettings& settings, const BakeResult& baked,
+                  vec3 eye, float yaw) {
     const int width = 640, height = 480;
     std::vector<unsigned> batchOfQuad;
     for (unsigned b = 0; b < model.batches.count; b++)
         for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++)
             batchOfQuad.push_back(b);
-    const vec3 tints[3] = {
-        {0.50f, 0.33f, 0.20f}, {0.66f, 0.48f, 0.31f}, {0.74f, 0.70f, 0.62f}}; // texture averages
     vec3 right = {std::cos(-yaw), 0, -std::sin(-yaw)}, up = {0, 1, 0},
          forward = {std::sin(-yaw), 0, std::cos(-yaw)};
     float t = std::tan(0.75f);
@@ -82,13 +69,13 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
                 c += w * vec3{(float)p[0], (float)p[1], (float)p[2]};
             }
             // As the lighting shader does: the stored light decoded (sRGB) and scaled
-            // by 1.8 over the base colour, then the display's own gamma.
-            vec3 tint = tints[batchOfQuad[k] % 3];
+            // by LIGHT_SCALE over the base colour (here the texture's average).
+            vec3 tint = settings.albedo[batchOfQuad[k] % 3];
             uint8_t* o = &pixels[(y * width + x) * 3];
             float rgb[3] = {c.x, c.y, c.z}, tone[3] = {tint.x, tint.y, tint.z};
             for (int ch = 0; ch < 3; ch++)
                 o[ch] = (uint8_t)std::lround(
-                    255.0f * std::min(1.0f, tone[ch] * 1.8f * srgbDecode(rgb[ch] / 255.0f)));
+                    255.0f * std::min(1.0f, tone[ch] * settings.tone.lightScale * srgbDecode(rgb[ch] / 255.0f)));
         }
     return stbi_write_png(path, width, height, 3, pixels.data(), width * 3) != 0;
 }
@@ -107,7 +94,7 @@ int main(int argc, char** argv) {
     const char* preview = nullptr;
     vec3 eye = {-390, -120, 390};
     float yaw = -1.9f;
-    BakeSettings settings = levelSettings();
+    BakeSettings settings = levelBakeSettings();
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
             settings.threads = std::atoi(argv[++i]);
@@ -161,7 +148,7 @@ int main(int argc, char** argv) {
     std::memcpy(pixels, baked.rgb.data(), baked.rgb.size());
     image.setPixels(pixels, (int)baked.width, (int)baked.height, RGB8, true, false);
     if (!image.save(output, true)) return fail("cannot write", output);
-    if (preview && !writePreview(preview, model, layout, tree, baked, eye, yaw))
+    if (preview && !writePreview(preview, model, layout, tree, settings, baked, eye, yaw))
         return fail("cannot write", preview);
     return 0;
 }

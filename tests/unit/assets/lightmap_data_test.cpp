@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Lightmap : ::testing::Test {
@@ -25,18 +27,29 @@ struct Lightmap : ::testing::Test {
 
     // Brightness (sum of R, G, B) of the lightmap texel under a point of the floor.
     int floorTexel(vec3 p) {
+        const unsigned char* texel = texelAt(p + vec3{0, 20, 0}, {0, -1, 0});
+        return texel ? texel[0] + texel[1] + texel[2] : -1;
+    }
+    // How much the lighting shader brightens the base texture where a ray from `from`
+    // along `direction` meets the level: the brightest channel, decoded.
+    float multiplierAt(vec3 from, vec3 direction) {
+        const unsigned char* texel = texelAt(from, direction);
+        if (!texel) return -1;
+        int peak = std::max(std::max(texel[0], texel[1]), texel[2]);
+        return srgbDecode((float)peak / 255.0f) * levelBakeSettings().tone.lightScale;
+    }
+    const unsigned char* texelAt(vec3 from, vec3 direction) {
         void* user = nullptr;
         vec3 hit;
-        EXPECT_TRUE(tree.intersect(p + vec3{0, 20, 0}, p - vec3{0, 20, 0}, &hit, true, &user));
-        if (!user) return -1;
+        EXPECT_TRUE(tree.intersect(from, from + direction * 400.0f, &hit, true, &user));
+        if (!user) return nullptr;
         const LightmapFrame* f = (const LightmapFrame*)user;
         vec3 d = hit - f->origin;
         float s = dot(d, f->edgeU) / dot(f->edgeU, f->edgeU),
               t = dot(d, f->edgeV) / dot(f->edgeV, f->edgeV);
         int x = (int)std::lround((f->lightmapOrigin.x + f->scale[0] * s) * image.width - 0.5f);
         int y = (int)std::lround((f->lightmapOrigin.y + f->scale[3] * t) * image.height - 0.5f);
-        const unsigned char* texel = image.pixels + ((size_t)y * image.width + x) * 3;
-        return texel[0] + texel[1] + texel[2];
+        return image.pixels + ((size_t)y * image.width + x) * 3;
     }
 };
 
@@ -62,6 +75,35 @@ TEST_F(Lightmap, FloorInTheLampsViewIsBrighterThanInAPillarsShadow) {
         << "not in view of the lamp";
     int dark = floorTexel(shadowed), bright = floorTexel(lit);
     EXPECT_GT(bright, dark + 60) << "lit " << bright << ", shadowed " << dark;
+}
+
+TEST_F(Lightmap, TheEastEndIsLitThroughTheGreatArch) {
+    // The dais and the apse lie far from both lamps; the bounces bring them light
+    // through the great arch, and the tone curve keeps them from sinking into the
+    // dark. (The bake with one bounce and no lift gave the dais floor 0.14.)
+    const float nave = multiplierAt({-390, -200, 390}, {0, -1, 0});
+    ASSERT_GT(nave, 0.3f);
+    struct Place {
+        const char* name;
+        vec3 from, direction;
+    } places[] = {{"the dais floor", {2000, -150, 455}, {0, -1, 0}},
+                  {"the dais floor by the north wall", {1950, -150, 650}, {0, -1, 0}},
+                  {"the apse's back wall", {2050, -100, 455}, {1, 0, 0}},
+                  {"the east wall beside the apse", {2050, 0, 300}, {1, 0, 0}}};
+    for (const Place& p : places) {
+        float light = multiplierAt(p.from, p.direction);
+        EXPECT_GT(light, 0.25f) << p.name;
+        EXPECT_GT(light, 0.2f * nave) << p.name << ": " << light << ", the nave " << nave;
+    }
+}
+
+TEST_F(Lightmap, NoTexelIsStoredAtTheTopOfTheRange) {
+    // The shoulder approaches white without reaching it: a stored 255 would mean the
+    // light was cut off there.
+    int top = 0;
+    for (size_t i = 0; i < (size_t)image.width * image.height * 3; i++)
+        top = std::max(top, (int)image.pixels[i]);
+    EXPECT_LT(top, 255);
 }
 
 TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
