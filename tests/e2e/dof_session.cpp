@@ -33,8 +33,9 @@ double Screenshot::meanLuminance() const {
     return rgb.empty() ? 0 : sum / (double)(rgb.size() / 3);
 }
 
-DofSession::DofSession(const std::string& demoRoot, const char* screen)
-    : display(screen), desktop(display) {
+DofSession::DofSession(const std::string& demoRoot, const char* screen,
+                       const std::string& xvfbOptions)
+    : display(screen, xvfbOptions), desktop(display) {
     dofDir = privateDemoTree(demoRoot, home);
 }
 
@@ -42,6 +43,7 @@ DofSession::~DofSession() { process.kill(); }
 
 bool DofSession::start(const std::string& program, const std::vector<std::string>& arguments) {
     copiedBytes = 0;
+    if (!display.ok()) return false;
     std::vector<std::string> env = display.env();
     for (const std::string& e : home.env()) env.push_back(e);
     std::vector<std::string> argv = {program.empty() ? dofDir + "/dof" : program};
@@ -55,7 +57,9 @@ std::string DofSession::waitForWindow(const std::string& titleRegex, double seco
     // Keys sent before the program has taken the focus would be lost; a loaded machine
     // can take a while to deliver it.
     desktop.focus(window);
-    waitFor(10, [&] { return desktop.focusedWindow() == window; });
+    if (!waitFor(10, [&] { return desktop.focusedWindow() == window; }))
+        std::fprintf(stderr, "e2e: gave up after 10 s waiting for the focus on /%s/; going on\n",
+                     titleRegex.c_str());
     wait(0.5);
     return window;
 }
@@ -67,14 +71,19 @@ std::vector<std::string> DofSession::history(const std::string& mustHold) {
     // holding the command's echo. Ctrl+C is pressed again now and then in case the
     // first press reached the program before the command ran.
     std::string text;
-    for (int attempt = 0; attempt < 12; attempt++) {
+    bool copied = false;
+    for (int attempt = 0; attempt < 12 && !copied; attempt++) {
         desktop.key("ctrl+c");
-        if (waitFor(5, [&] {
-                text = desktop.clipboard();
-                return text.size() > copiedBytes && text.find(mustHold) != std::string::npos;
-            }))
-            break;
+        copied = waitFor(5, [&] {
+            text = desktop.clipboard();
+            return text.size() > copiedBytes && text.find(mustHold) != std::string::npos;
+        });
     }
+    if (!copied)
+        std::fprintf(
+            stderr,
+            "e2e: gave up after 12 copies of 5 s each waiting for the clipboard to hold \"%s\"\n",
+            mustHold.c_str());
     copiedBytes = text.size();
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -111,12 +120,19 @@ Screenshot DofSession::screenshot() {
     std::string path = home.desktop() + name;
     desktop.key("F9");
     Screenshot shot;
-    if (!waitFor(20, [&] { return fileExists(path); })) return shot;
+    if (!waitFor(20, [&] { return fileExists(path); })) {
+        std::fprintf(stderr, "e2e: gave up after 20 s waiting for %s after F9\n", path.c_str());
+        return shot;
+    }
     shots++;
     Image image;
     // The file is written in one go between frames; retry while it is being written.
-    waitFor(10, [&] { return image.load(path.c_str(), true, MipNone) && image.format == RGB8; });
-    if (image.format != RGB8) return shot;
+    if (!waitFor(10,
+                 [&] { return image.load(path.c_str(), true, MipNone) && image.format == RGB8; })) {
+        std::fprintf(stderr, "e2e: gave up after 10 s waiting for %s to be readable RGB8\n",
+                     path.c_str());
+        return shot;
+    }
     shot.width = image.width;
     shot.height = image.height;
     shot.rgb.assign(image.pixels, image.pixels + (size_t)image.width * image.height * 3);
@@ -125,7 +141,12 @@ Screenshot DofSession::screenshot() {
 
 bool DofSession::quit(double seconds) {
     desktop.key("Escape");
-    return process.waitExit(seconds);
+    if (process.waitExit(seconds)) return true;
+    std::fprintf(
+        stderr, "e2e: gave up after %g s waiting for the program to end after Escape; killing it\n",
+        seconds);
+    process.kill();
+    return false;
 }
 
 } // namespace e2e

@@ -23,8 +23,10 @@ struct Screenshot {
 
 class DofSession {
 public:
-    // `demoRoot` is the folder holding Dof/, Models/ and Textures/.
-    explicit DofSession(const std::string& demoRoot, const char* screen = "1280x1024x24");
+    // `demoRoot` is the folder holding Dof/, Models/ and Textures/; `xvfbOptions` go to
+    // the virtual X server.
+    explicit DofSession(const std::string& demoRoot, const char* screen = "1280x1024x24",
+                        const std::string& xvfbOptions = "");
     ~DofSession();
 
     ScratchHome home;

@@ -324,6 +324,22 @@ TEST(BadData, MissingTextureShowsTheErrorAndExitsNonZero) {
     EXPECT_LT(s.process.exitCode(), 128) << "the program crashed";
 }
 
+// An X server with only its built-in fonts: SDL's box finds no font to draw with. The
+// program goes on as after a dismissed box and says on standard error why none came.
+TEST(BadData, WithNoBoxToShowTheErrorStillEndsTheProgram) {
+    DofSession s(demoRoot, "1280x1024x24", "-fp built-ins");
+    alterDataFile(s, "Textures", "floor6.dds", "");
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.process.waitExit(60)) << "the program did not end without its error box\n"
+                                        << s.output();
+    EXPECT_NE(s.process.exitCode(), 0);
+    EXPECT_LT(s.process.exitCode(), 128) << "the program crashed\n" << s.output();
+    EXPECT_NE(s.output().find("Couldn't load \"../Textures/floor6.dds\""), std::string::npos)
+        << s.output();
+    EXPECT_NE(s.output().find("Error: the message box could not be shown: "), std::string::npos)
+        << s.output();
+}
+
 TEST(BadData, DamagedLevelIsRefusedWithoutACrash) {
     DofSession s(demoRoot);
     std::string garbage = "VORN";

@@ -104,8 +104,16 @@ void Process::kill() {
     ::kill(-pid, SIGTERM);
     if (!waitExit(3)) {
         ::kill(-pid, SIGKILL);
-        waitExit(3);
+        if (!waitExit(10))
+            std::fprintf(stderr, "e2e: process %d did not end within 10 s of SIGKILL\n", (int)pid);
     }
+}
+
+static std::string describe(const std::vector<std::string>& argv) {
+    std::string text;
+    for (const std::string& a : argv)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
 }
 
 std::string capture(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -124,6 +132,8 @@ std::string capture(const std::vector<std::string>& argv, const std::vector<std:
         return r == pid;
     });
     if (!done) {
+        std::fprintf(stderr, "e2e: gave up after %g s waiting for `%s` to end; killed it\n",
+                     seconds, describe(argv).c_str());
         ::kill(-pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -133,21 +143,26 @@ std::string capture(const std::vector<std::string>& argv, const std::vector<std:
     return out;
 }
 
-VirtualDisplay::VirtualDisplay(const char* screen) {
+VirtualDisplay::VirtualDisplay(const char* screen, const std::string& options) {
     char dir[] = "/tmp/e2e-xvfb-XXXXXX";
     if (!mkdtemp(dir)) return;
     std::string fifo = std::string(dir) + "/display";
     // Xvfb picks a free display itself and writes its number to fd 3.
-    server.start({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\" -nolisten tcp 3>\"$2\"", "sh",
-                  screen, fifo},
-                 {}, "", std::string(dir) + "/log");
+    std::string log = std::string(dir) + "/log";
+    server.start({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\" -nolisten tcp $3 3>\"$2\"",
+                  "sh", screen, fifo, options},
+                 {}, "", log);
     std::string number;
-    waitFor(20, [&] {
+    bool started = waitFor(30, [&] {
         number = readFile(fifo);
         return !number.empty() && number.back() == '\n';
     });
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (!number.empty()) name = ":" + number;
+    if (started && !number.empty())
+        name = ":" + number;
+    else
+        std::fprintf(stderr, "e2e: gave up after 30 s waiting for Xvfb's display number:\n%s\n",
+                     readFile(log).c_str());
 }
 
 VirtualDisplay::~VirtualDisplay() { server.kill(); }
@@ -178,7 +193,7 @@ std::string Desktop::findWindow(const std::string& nameRegex, double seconds) {
     // so the names come from xwininfo's tree; each candidate must be viewable.
     std::regex pattern(nameRegex);
     std::string id;
-    waitFor(seconds, [&] {
+    bool found = waitFor(seconds, [&] {
         std::istringstream tree(capture({"xwininfo", "-root", "-tree"}, displayEnv, 10));
         for (std::string line; std::getline(tree, line);) {
             size_t start = line.find("0x"), open = line.find(" \"");
@@ -196,6 +211,9 @@ std::string Desktop::findWindow(const std::string& nameRegex, double seconds) {
         }
         return false;
     });
+    if (!found)
+        std::fprintf(stderr, "e2e: gave up after %g s waiting for a window named /%s/\n", seconds,
+                     nameRegex.c_str());
     return id;
 }
 

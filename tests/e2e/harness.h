@@ -22,7 +22,8 @@ public:
     // added to (or replacing in) the current environment.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& workingDir, const std::string& logPath);
-    // True once the process has ended within `seconds`; exitCode() then holds its status
+    // True once the process has ended within `seconds` (false, still running, when it has
+    // not; the destructor kills it); exitCode() then holds its status
     // (128 + signal when killed by one).
     bool waitExit(double seconds);
     bool running();
@@ -35,13 +36,15 @@ private:
     int code = -1;
 };
 
-// Runs a command to its end (at most `seconds`) and returns its standard output.
+// Runs a command to its end (at most `seconds`, then kills it and says so on standard
+// error) and returns its standard output.
 std::string capture(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     double seconds, int* exitCode = nullptr);
 
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(const char* screen = "1280x1024x24");
+    // `options` are more arguments for Xvfb (split at spaces), e.g. "-fp built-ins".
+    explicit VirtualDisplay(const char* screen = "1280x1024x24", const std::string& options = "");
     ~VirtualDisplay();
     bool ok() const { return !name.empty(); }
     const std::string& display() const { return name; } // ":N"
@@ -70,7 +73,8 @@ private:
 class Desktop {
 public:
     explicit Desktop(const VirtualDisplay& display) : displayEnv(display.env()) {}
-    // The first window whose name matches the regular expression, waiting up to `seconds`.
+    // The first window whose name matches the regular expression, waiting up to `seconds`
+    // (empty, and a line on standard error, when none came).
     std::string findWindow(const std::string& nameRegex, double seconds);
     std::string windowName(const std::string& window);
     bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height);

@@ -626,7 +626,11 @@ void errorBox(const char* text, const char* caption) {
     const char* userLocale = getenv("LC_ALL");
     std::string savedLocale = userLocale ? userLocale : "";
     if (ascii) setenv("LC_ALL", "C", 1);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+    // Where no box can be shown the program goes on as if the user had dismissed it.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
+        fprintf(stderr, "%s: the message box could not be shown: %s\n", caption, SDL_GetError());
+        fflush(stderr);
+    }
     if (ascii) {
         if (userLocale)
             setenv("LC_ALL", savedLocale.c_str(), 1);
