@@ -3,9 +3,14 @@
 # back to TGA gives the same TGA as the direct conversion (alpha aside where PCX drops it);
 # processing options run; damaged files and bad options fail with one line and exit non-zero.
 set -uo pipefail
-imgconv=$1 fixtures=$2 corpus=$3
+program=$1 fixtures=$2 corpus=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Each run of the converter gets 60 s; one still running then is killed and named.
+imgconv=$work/imgconv
+printf '#!/bin/sh\ntimeout -k 5 60 "%s" "$@"; rc=$?\n[ $rc -ne 124 ] || echo "gave up after 60 s waiting for imgconv $*" >&2\nexit $rc\n' \
+  "$program" >"$imgconv"
+chmod +x "$imgconv"
 failures=0
 check() { # description, then the command
   local what=$1; shift

@@ -67,6 +67,13 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+// The scripts close the program after 30 s of getting nowhere; this bounds the case where
+// no frame comes to run them.
+int runWithinTimeLimit() {
+    TimeLimit limit(180, "the program run to end");
+    return runApplication();
+}
+
 struct SdlApplication : ::testing::Test {
     std::string root;
     void SetUp() override {
@@ -127,7 +134,7 @@ TEST_F(SdlApplication, FirstRunTogglesFullscreenAndSavesTheSettings) {
             started = Clock::now();
         }
     };
-    int code = runApplication();
+    int code = runWithinTimeLimit();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(step, 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"800x600", "800x600"}));
@@ -195,7 +202,7 @@ TEST_F(SdlApplication, ClickStartsMouseLookAndEscapeEndsIt) {
             started = Clock::now();
         }
     };
-    EXPECT_EQ(runApplication(), 0);
+    EXPECT_EQ(runWithinTimeLimit(), 0);
     EXPECT_EQ(step, 4);
     EXPECT_TRUE(capturedAfterClick);
     EXPECT_FALSE(visibleAfterClick);

@@ -281,15 +281,19 @@ TEST_F(SdlPlatform, DisplayModesAreListedWithBytesPerPixelTimesEight) {
 }
 
 TEST_F(SdlPlatform, ErrorBoxIsFoundByItsTitleAndClosedWithReturn) {
-    // The box blocks until dismissed: a second thread plays the user.
+    // The box blocks until dismissed: a second thread plays the user, within its own
+    // limit; a box that Return does not close ends the run.
     bool dismissed = false;
     std::thread user([&] {
         dismissed = xdotool("search --sync --onlyvisible --name '^Error$' windowfocus --sync "
                             "key Return");
     });
-    errorBox("Couldn't load \"../Textures/floor6.dds\"\n", "Error");
+    {
+        TimeLimit limit(90, "the error box to close after Return");
+        errorBox("Couldn't load \"../Textures/floor6.dds\"\n", "Error");
+    }
     user.join();
-    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(dismissed) << "no box titled Error was shown";
 }
 
 TEST_F(SdlPlatform, ClipboardHoldsText) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -16,8 +17,12 @@ std::string scratchDir() {
     return dir ? dir : "";
 }
 
+// A tool still running after 240 s is killed, and the test says so.
 int run(const std::string& command) {
-    return std::system((command + " > /dev/null 2>&1").c_str());
+    int status = std::system(("timeout -k 10 240 " + command + " > /dev/null 2>&1").c_str());
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137))
+        ADD_FAILURE() << "gave up after 240 s waiting for: " << command;
+    return status;
 }
 
 } // namespace

@@ -128,7 +128,16 @@ TEST_F(SettingsCrash, KilledSavesLeaveOneCompleteSetAndNoPileOfTemporaries) {
         _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(first, &status, 0), first);
+    pid_t ended = 0;
+    const auto firstLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((ended = waitpid(first, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < firstLimit)
+        usleep(10000);
+    if (ended == 0) {
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+    }
+    ASSERT_EQ(ended, first) << "gave up after 60 s waiting for the first save to end; killed it";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(classify(), "A");
 
