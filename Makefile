@@ -42,12 +42,15 @@ test: deps
 	$(MAKE) test-main
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
+	@if [ -s $(BUILD)/Testing/passed-on-retry ]; then \
+	  sed 's/^/make test: WARNING: passed only on a retry: /' $(BUILD)/Testing/passed-on-retry; fi
 	@echo "make test: all test runs passed"
 
-# A test of the real program in a virtual X server may miss a key on a machine loaded
-# by software rendering; such a test gets two more tries, a real fault fails all three.
+# Every test once; the end-to-end tests (the real program in a virtual X server, which may
+# miss a key on a loaded machine) get two more tries, and a warning names each test that
+# passed only on a retry.
 test-main: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:3
+	scripts/run-tests $(BUILD) $(JOBS)
 
 test-asan: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON
