@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <sstream>
 
 namespace e2e {
@@ -33,6 +34,47 @@ double Screenshot::meanLuminance() const {
     return rgb.empty() ? 0 : sum / (double)(rgb.size() / 3);
 }
 
+namespace {
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// When a wait for the program runs out: whether it still runs and where each of its
+// threads is (name, state, the kernel function it sleeps in), and the windows on the
+// display, so that a hang can be told from a slow start or a wrong title.
+void reportProgramState(Process& process, const Desktop& desktop) {
+    pid_t pid = process.id();
+    if (!process.running()) {
+        std::fprintf(stderr, "e2e: the program has ended, status %d\n", process.exitCode());
+    } else {
+        std::string threads, task = "/proc/" + std::to_string(pid) + "/task";
+        if (DIR* d = opendir(task.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                std::string t = task + "/" + e->d_name, stat = readFile(t + "/stat");
+                size_t close = stat.rfind(')');
+                char state =
+                    close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+                threads += "\n  " + firstLine(readFile(t + "/comm")) + " " + state + " " +
+                           readFile(t + "/wchan");
+            }
+            closedir(d);
+        }
+        std::fprintf(stderr, "e2e: the program (pid %d) still runs; its threads:%s\n", (int)pid,
+                     threads.c_str());
+    }
+    std::string windows, tree = capture({"xwininfo", "-root", "-tree"}, desktop.env(), 10);
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("0x") != std::string::npos && line.find(" \"") != std::string::npos)
+            windows += "\n" + line;
+    std::fprintf(stderr, "e2e: named windows on the display:%s\n",
+                 windows.empty() ? " none" : windows.c_str());
+}
+
+} // namespace
+
 DofSession::DofSession(const std::string& demoRoot, const char* screen,
                        const std::string& xvfbOptions)
     : display(screen, xvfbOptions), desktop(display) {
@@ -53,7 +95,10 @@ bool DofSession::start(const std::string& program, const std::vector<std::string
 
 std::string DofSession::waitForWindow(const std::string& titleRegex, double seconds) {
     window = desktop.findWindow(titleRegex, seconds);
-    if (window.empty()) return window;
+    if (window.empty()) {
+        reportProgramState(process, desktop);
+        return window;
+    }
     // Keys sent before the program has taken the focus would be lost; a loaded machine
     // can take a while to deliver it.
     desktop.focus(window);
