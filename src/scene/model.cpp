@@ -115,6 +115,11 @@ static const char* const DAMAGED_INDEX_RANGE = "an index names a vertex past the
 
 static bool readBatch(Batch& batch, const uint8_t* data, size_t size, size_t* pos,
                       const char** reason) {
+    // A position already past the end would make every remaining() wrap around.
+    if (*pos > size) {
+        *reason = DAMAGED_TRUNCATED;
+        return false;
+    }
     Reader in = {data, size, *pos};
     uint32_t vertexCount, indexCount, vertexSize, indexSize, primitiveType, attributeCount;
     if (!in.word(vertexCount) || !in.word(indexCount) || !in.word(vertexSize) ||

@@ -1,7 +1,9 @@
 // The ".vorn" reader and writer, and widening batches with addAttribute.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,6 +194,37 @@ TEST(ModelFile, DamagedFieldsAreRefused) {
     const char* reason = nullptr;
     EXPECT_FALSE(model.loadFromMemory(bytes.data(), bytes.size(), &reason));
     EXPECT_NE(nullptr, strstr(reason, "index"));
+}
+
+// Batch::read is public: a caller's position anywhere, even past the end of the
+// buffer, must give a clean refusal, never a read outside it.
+TEST(Batch, ReadAtAnyPositionStaysInsideTheBuffer) {
+    Model source;
+    source.batches.add(makeBatch(4, 20, {POSITION, UV0}, {0, 1, 2, 0, 2, 3}, 2));
+    const std::vector<uint8_t> bytes = encode(source);
+    // The buffer ends exactly with the batch, so a read past it is a heap overflow
+    // that the sanitizer build reports.
+    uint8_t* data = (uint8_t*)malloc(bytes.size());
+    memcpy(data, bytes.data(), bytes.size());
+    const struct {
+        size_t pos;
+        bool ok;
+    } cases[] = {{8, true},           {9, false}, {bytes.size() - 1, false}, {bytes.size(), false},
+                 {bytes.size() + 1, false}, {bytes.size() + 4096, false}, {SIZE_MAX, false}};
+    for (const auto& c : cases) {
+        Batch batch;
+        size_t pos = c.pos;
+        EXPECT_EQ(c.ok, batch.read(data, bytes.size(), &pos)) << "at " << c.pos;
+        if (c.ok) {
+            EXPECT_EQ(bytes.size(), pos);
+            expectSameBatch(*source.batches.items[0], batch);
+        } else {
+            EXPECT_EQ(c.pos, pos);
+            EXPECT_EQ(0u, batch.vertexCount) << "at " << c.pos;
+            EXPECT_EQ(nullptr, batch.vertices) << "at " << c.pos;
+        }
+    }
+    free(data);
 }
 
 TEST(Batch, AddAttributeWidensVerticesWithZeros) {
