@@ -144,20 +144,28 @@ bool readWholeFile(const char* path, std::string& content, size_t maxSize) {
     return ok;
 }
 
-static bool makeFolders(const std::string& folder) {
-    if (folder.empty()) return false;
-    struct stat info;
-    if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
+bool makeFolders(const std::string& folder, unsigned mode) {
+    if (folder.empty()) {
+        errno = ENOENT;
         return false;
-    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash), mode))
+        return false;
+    if (mkdir(folder.c_str(), (mode_t)mode) == 0) return true;
+    return errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool replaceFile(const char* path, const std::string& content) {
     std::string target = path;
     size_t slash = target.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(target.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !makeFolders(target.substr(0, slash), 0700))
         return false;
     // One temporary of a fixed name, written under an exclusive lock on the folder, so a
     // save killed half-way leaves at most that one file and the next save reuses it.

@@ -4,10 +4,12 @@
 //
 //   maketextures <recipe file> <output folder> [--png <folder>]
 //
-// --png also writes each picture as a PNG, to look at.
+// --png also writes each picture as a PNG, to look at. Missing folders are made.
 #include "image/image.h"
 #include "maketextures/procedural.h"
+#include "platform/native.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
     if (!parseRecipes(text.str(), recipes, error)) {
         std::fprintf(stderr, "maketextures: %s: %s\n", argv[1], error.c_str());
         return 1;
+    }
+    for (int folder = 2; folder < argc; folder += 2) {
+        if (!platform::native::makeFolders(argv[folder], 0777)) {
+            std::fprintf(stderr, "maketextures: cannot make the folder %s: %s\n", argv[folder],
+                         std::strerror(errno));
+            return 1;
+        }
     }
     for (const Recipe& r : recipes) {
         std::vector<uint8_t> rgb = drawPicture(r);
@@ -71,7 +80,10 @@ int main(int argc, char** argv) {
         }
         if (argc == 5) {
             std::string png = std::string(argv[4]) + "/" + r.file + ".png";
-            stbi_write_png(png.c_str(), r.size, r.size, 3, rgb.data(), r.size * 3);
+            if (!stbi_write_png(png.c_str(), r.size, r.size, 3, rgb.data(), r.size * 3)) {
+                std::fprintf(stderr, "maketextures: cannot write %s\n", png.c_str());
+                return 1;
+            }
         }
     }
     return 0;

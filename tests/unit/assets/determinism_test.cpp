@@ -54,6 +54,33 @@ TEST(Determinism, ToolsMakeTheSameBytesAgain) {
     run("rm -rf " + dir);
 }
 
+// The README's `maketextures assets/textures.recipe out --png out`, with folders that do
+// not exist yet: they are made, and a folder that is a file is a plain refusal.
+TEST(Determinism, MaketexturesMakesItsOutputFolders) {
+    std::string dir = scratchDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string out = dir + "/out/textures", png = dir + "/pictures";
+    ASSERT_EQ(run(std::string(MAKETEXTURES) + " " DOF_ASSETS_DIR "/textures.recipe " + out +
+                  " --png " + png),
+              0);
+    EXPECT_EQ(readFile(out + "/floor_wood_4.dds"), readFile(demoPath("Textures/floor_wood_4.dds")));
+    EXPECT_EQ(0, access((out + "/Particle.tga").c_str(), F_OK));
+    EXPECT_EQ(0, access((png + "/floor6.dds.png").c_str(), F_OK));
+
+    FILE* f = std::fopen((dir + "/plain").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    std::string message = dir + "/message";
+    EXPECT_NE(std::system((std::string(MAKETEXTURES) + " " DOF_ASSETS_DIR "/textures.recipe " +
+                           dir + "/plain > " + message + " 2>&1")
+                              .c_str()),
+              0);
+    const std::vector<uint8_t> said = readFile(message);
+    EXPECT_EQ("maketextures: cannot make the folder " + dir + "/plain: Not a directory\n",
+              std::string(said.begin(), said.end()));
+    run("rm -rf " + dir);
+}
+
 TEST(Determinism, ToolsFailCleanlyOnBadInput) {
     std::string dir = scratchDir();
     ASSERT_FALSE(dir.empty());
