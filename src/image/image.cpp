@@ -2,10 +2,12 @@
 // entry points (load and save by extension) that hand bytes to the readers and writers.
 #include "image/image_internal.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <strings.h>
+#include <sys/stat.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #endif
@@ -283,21 +285,28 @@ bool readWholeFile(const char* fileName, unsigned char** data, size_t* size) {
     *data = nullptr;
     *size = 0;
     FILE* f = fopen(fileName, "rb");
-    if (!f) return imageFail("cannot open the file");
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-    if (length < 0 || length > INT_MAX || fseek(f, 0, SEEK_SET) != 0) {
+    if (!f) return imageFail("cannot open the file: %s", strerror(errno));
+    // A folder opens like a file on some systems and then has no length worth reading.
+    struct stat info;
+    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+        bool folder = S_ISDIR(info.st_mode);
         fclose(f);
-        return imageFail("cannot measure the file");
+        return imageFail(folder ? "it is a directory" : "it is not a regular file");
     }
-    unsigned char* buffer = (unsigned char*)malloc(length ? size_t(length) : 1);
+    if (info.st_size > INT_MAX) {
+        fclose(f);
+        return imageFail("the file is larger than 2 GiB");
+    }
+    size_t length = size_t(info.st_size);
+    unsigned char* buffer = (unsigned char*)malloc(length ? length : 1);
     if (!buffer) {
         fclose(f);
         return imageFail("out of memory");
     }
-    size_t got = fread(buffer, 1, size_t(length), f);
+    size_t got = fread(buffer, 1, length, f);
+    bool failed = ferror(f) != 0;
     fclose(f);
-    if (got != size_t(length)) {
+    if (failed || got != length) {
         free(buffer);
         return imageFail("cannot read the file");
     }
@@ -337,7 +346,7 @@ bool readFile(Image& image, int kind, const char* fileName, bool rgbOrder, bool 
 
 bool writeFile(const char* fileName, const ByteWriter& out) {
     FILE* f = fopen(fileName, "wb");
-    if (!f) return imageFail("cannot create the file");
+    if (!f) return imageFail("cannot create the file: %s", strerror(errno));
     // Write errors after opening are not reported, as for any buffered stream that is closed.
     fwrite(out.data, 1, out.size, f);
     fclose(f);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,7 +18,8 @@ const char usage[] =
     "Converts between .dds, .tga, .bmp and .pcx files (chosen by extension). Steps run in\n"
     "this order: --decompress, --resize, --greyscale, --normal-map (height map to normals,\n"
     "greyscale first when needed), --mips (the full mipmap chain; only DDS files keep it).\n"
-    "Block-compressed pictures are decompressed when OUT is not a DDS file.\n";
+    "Block-compressed pictures are decompressed when OUT is not a DDS file or a step\n"
+    "after --decompress is asked for.\n";
 
 int fail(const char* what, const char* name) {
     fprintf(stderr, "imgconv: cannot %s %s: %s\n", what, name, lastImageError());
@@ -31,6 +33,11 @@ const char* extension(const char* name) {
 
 // Reads a file with every DDS level it holds; the other kinds hold one level.
 bool read(Image& image, const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {
+        fprintf(stderr, "imgconv: cannot read %s: it is a directory\n", name);
+        return false;
+    }
     const char* ext = extension(name);
     bool ok;
     if (!strcasecmp(ext, ".dds"))
@@ -76,7 +83,13 @@ bool parseResize(const char* text, int& w, int& h, int& filter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && !strcmp(argv[1], "--info")) {
+    if (argc >= 2 && !strcmp(argv[1], "--info")) {
+        if (argc != 3) {
+            fprintf(stderr, "imgconv: --info %s\n",
+                    argc == 2 ? "needs a file name: imgconv --info FILE"
+                              : "takes one file name and no options: imgconv --info FILE");
+            return 2;
+        }
         Image image;
         if (!read(image, argv[2])) return 1;
         printf("%s: %dx%d %s, %d level%s\n", argv[2], image.width, image.height,
@@ -97,7 +110,11 @@ int main(int argc, char** argv) {
             normalMap = true;
         else if (!strcmp(a, "--greyscale"))
             greyscale = true;
-        else if (!strcmp(a, "--resize") && i + 1 < argc) {
+        else if (!strcmp(a, "--resize")) {
+            if (i + 1 == argc) {
+                fprintf(stderr, "imgconv: --resize needs a value: WxH[:nearest|bilinear|bicubic]\n");
+                return 2;
+            }
             resize = true;
             if (!parseResize(argv[++i], newWidth, newHeight, filter)) {
                 fprintf(stderr,
@@ -108,27 +125,36 @@ int main(int argc, char** argv) {
         } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
             fputs(usage, stdout);
             return 0;
+        } else if (!strcmp(a, "--info")) {
+            fprintf(stderr, "imgconv: --info comes alone, before its file: imgconv --info FILE\n");
+            return 2;
         } else if (a[0] == '-' && a[1] == '-') {
-            fprintf(stderr, "imgconv: unknown option %s\n%s", a, usage);
+            fprintf(stderr, "imgconv: unknown option %s (imgconv --help lists the options)\n", a);
             return 2;
         } else if (!in)
             in = a;
         else if (!out)
             out = a;
         else {
-            fprintf(stderr, "imgconv: too many file names\n%s", usage);
+            fprintf(stderr, "imgconv: one input and one output file only; %s is a third\n", a);
             return 2;
         }
     }
-    if (!in || !out) {
+    if (!in) {
         fputs(usage, stderr);
+        return 2;
+    }
+    if (!out) {
+        fprintf(stderr, "imgconv: no output file after %s: imgconv IN OUT [options]\n", in);
         return 2;
     }
 
     Image image;
     if (!read(image, in)) return 1;
     bool toDds = !strcasecmp(extension(out), ".dds");
-    if ((decompress || !toDds || resize || greyscale || normalMap) && !image.decompress(true))
+    // Every step past decompression works on pixels, not blocks.
+    if ((decompress || !toDds || resize || greyscale || normalMap || mips) &&
+        !image.decompress(true))
         return fail("decompress", in);
     if (resize && !image.resize(newWidth, newHeight, filter)) return fail("resize", in);
     if (normalMap && image.format != L8 && !image.toGreyscale(true, true))

@@ -47,17 +47,41 @@ expect_failure() { # description, expected message part, command...
   local what=$1 message=$2; shift 2
   "$@" >"$work/out" 2>&1
   local rc=$?
-  if [ $rc -eq 0 ] || [ $rc -ge 128 ] || ! grep -q "$message" "$work/out" || [ "$(wc -l <"$work/out")" -ne 1 ]; then
+  if [ $rc -eq 0 ] || [ $rc -ge 128 ] || ! grep -qF -- "$message" "$work/out" || [ "$(wc -l <"$work/out")" -ne 1 ]; then
     echo "FAIL: $what (exit $rc)"; cat "$work/out"; failures=$((failures + 1))
   fi
 }
 for bad in "$corpus"/fuzz_*/bad-*; do
   expect_failure "$(basename "$bad") refused" "cannot read" "$imgconv" "$bad" "$work/bad.tga"
 done
-expect_failure "depth 40" "unsupported pixel depth 40" "$imgconv" "$corpus/fuzz_tga/bad-pixel-depth-40.tga" "$work/x.tga"
-expect_failure "missing file" "cannot read $work/none.tga" "$imgconv" "$work/none.tga" "$work/x.tga"
-expect_failure "unknown output kind" "cannot write $work/x.jpg" "$imgconv" "$f" "$work/x.jpg"
-expect_failure "bad resize" "bad size" "$imgconv" "$f" "$work/x.tga" --resize 0x3
-expect_failure "resize too large" "cannot resize" "$imgconv" "$f" "$work/x.tga" --resize 40000x2
+
+# What each mistake is told: a table of (what, message, arguments...) with one line each.
+mkdir -p "$work/folder.tga"
+"$imgconv" "$fixtures/dds-dxt1-mips.dds" "$work/dxt1.dds" # a compressed file to work on
+while IFS='|' read -r what message args; do
+  [ -z "$what" ] && continue
+  eval "set -- $args"
+  expect_failure "$what" "$message" "$imgconv" "$@"
+done <<EOF
+depth 40|cannot read $corpus/fuzz_tga/bad-pixel-depth-40.tga: unsupported pixel depth 40|"$corpus/fuzz_tga/bad-pixel-depth-40.tga" "$work/x.tga"
+missing file|cannot read $work/none.tga: cannot open the file: No such file or directory|"$work/none.tga" "$work/x.tga"
+directory as input|cannot read $work/folder.tga: it is a directory|"$work/folder.tga" "$work/x.tga"
+directory as output|cannot write $work/folder.tga: cannot create the file: Is a directory|"$f" "$work/folder.tga"
+unknown input kind|cannot read $work/x.jpg: unknown file extension|"$work/x.jpg" "$work/x.tga"
+unknown output kind|cannot write $work/x.jpg|"$f" "$work/x.jpg"
+bad resize|bad size '0x3'|"$f" "$work/x.tga" --resize 0x3
+resize without a value|--resize needs a value: WxH|"$f" "$work/x.tga" --resize
+resize too large|cannot resize|"$f" "$work/x.tga" --resize 40000x2
+info without a file|--info needs a file name|--info
+info with two files|--info takes one file name|--info "$f" "$f"
+info after a file|--info comes alone|"$f" --info
+unknown option|unknown option --bogus (imgconv --help lists the options)|"$f" "$work/x.tga" --bogus
+no output file|no output file after $f|"$f"
+three files|$work/c.tga is a third|"$f" "$work/b.tga" "$work/c.tga"
+EOF
+
+# --mips on a block-compressed picture works on its pixels.
+check "mips of a DXT1 file" "$imgconv" "$work/dxt1.dds" "$work/dxt1-mips.dds" --mips
+check "DXT1 mips decompressed" grep -q "16x8 RGB8, 5 levels" <("$imgconv" --info "$work/dxt1-mips.dds")
 
 [ $failures -eq 0 ] || { echo "imgconv: $failures checks failed"; exit 1; }
