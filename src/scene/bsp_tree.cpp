@@ -299,6 +299,11 @@ int32_t BspTree::flatten(const BspNode* node) {
         const vec3* corner[3] = {&t->corner0, &t->corner1, &t->corner2};
         for (int k = 0; k < 3; k++) {
             const vec3& b = *corner[k];
+            if (queryTriangles.count == 0 && k == 0) boundsLow = boundsHigh = b;
+            boundsLow = vec3{fminf(boundsLow.x, b.x), fminf(boundsLow.y, b.y),
+                             fminf(boundsLow.z, b.z)};
+            boundsHigh = vec3{fmaxf(boundsHigh.x, b.x), fmaxf(boundsHigh.y, b.y),
+                              fmaxf(boundsHigh.z, b.z)};
             const vec3& a = *corner[(k + 2) % 3];
             qt.edge[k] = cross(n, b - a);
             qt.edgeOffset[k] = dot(qt.edge[k], b);
@@ -358,6 +363,7 @@ void BspTree::segment(int32_t index, const vec3& p0, const vec3& p1, SegmentHit&
         if (containsPoint(node, crossing, &userData)) {
             best.t = t;
             best.point = crossing;
+            best.normal = node.normal;
             best.userData = userData;
             return;
         }
@@ -366,7 +372,7 @@ void BspTree::segment(int32_t index, const vec3& p0, const vec3& p1, SegmentHit&
 }
 
 bool BspTree::intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly,
-                        void** userData) const {
+                        void** userData, vec3* hitNormal) const {
     if (queryNodes.count == 0) return false;
     SegmentHit best;
     best.t = INFINITY;
@@ -375,6 +381,14 @@ bool BspTree::intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool fro
     if (!(best.t < INFINITY)) return false;
     if (hitPoint) *hitPoint = best.point;
     if (userData) *userData = best.userData;
+    if (hitNormal) *hitNormal = best.normal;
+    return true;
+}
+
+bool BspTree::bounds(vec3& low, vec3& high) const {
+    if (queryTriangles.count == 0) return false;
+    low = boundsLow;
+    high = boundsHigh;
     return true;
 }
 

@@ -53,9 +53,13 @@ class BspTree {
     // True when the segment p0 -> p1 meets a triangle; the first one met on the
     // way from p0 gives hitPoint and userData (either may be null). With
     // frontOnly, only crossings from a triangle's front to its back count.
-    // Outputs are untouched on a miss.
+    // Outputs are untouched on a miss. hitNormal, when given, receives the normal
+    // of the plane the hit triangle lies in.
     bool intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly,
-                   void** userData) const;
+                   void** userData, vec3* hitNormal = nullptr) const;
+
+    // The box around every corner of the built tree; false for an empty tree.
+    bool bounds(vec3& low, vec3& high) const;
 
     // Moves position to radius in front of every triangle that lies closer than
     // radius and whose outline its projection falls into; true when it moved.
@@ -80,12 +84,14 @@ class BspTree {
     };
     Array<QueryNode> queryNodes;
     Array<QueryTriangle> queryTriangles;
+    vec3 boundsLow{0, 0, 0}, boundsHigh{0, 0, 0};
 
     void clear();
     int32_t flatten(const BspNode* node);
     struct SegmentHit {
         float t; // along p0 -> p1
         vec3 point;
+        vec3 normal;
         void* userData;
     };
     void segment(int32_t node, const vec3& p0, const vec3& p1, SegmentHit& best,

@@ -124,3 +124,50 @@ TEST_F(LevelCover, EveryDirectionShowsWallsAndFindsAFocus) {
 }
 
 } // namespace
+
+namespace {
+
+// Inside the closed level every way out first meets a wall from its front.
+bool insideTheLevel(const BspTree& tree, const vec3& p) {
+    for (int dx = -1; dx <= 1; dx++)
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dz = -1; dz <= 1; dz++) {
+                vec3 dir = vec3{(float)dx, (float)dy + 0.01f, (float)dz};
+                dir = normalize(dir);
+                vec3 hit, normal;
+                if (!tree.intersect(p, p + dir * 32768.0f, &hit, false, nullptr, &normal) ||
+                    dot(normal, dir) >= 0)
+                    return false;
+            }
+    return true;
+}
+
+} // namespace
+
+// `setspeed 100000000` and one frame of a key asks for a move of some 3e7 units: in
+// the level itself, in every direction from points along the hall, the camera ends
+// inside, whatever the length of the move.
+TEST_F(LevelCover, HugeMovesStayInTheLevel) {
+    app->resetCamera();
+    const vec3 start = app->position;
+    const vec3 hall = app->viewDirection();
+    for (float forward : {0.0f, 400.0f, 800.0f}) {
+        const vec3 from = start + forward * hall;
+        ASSERT_TRUE(insideTheLevel(app->bsp, from));
+        for (int dx = -1; dx <= 1; dx++)
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dz = -1; dz <= 1; dz++) {
+                    if (!dx && !dy && !dz) continue;
+                    const vec3 dir = normalize(vec3{(float)dx, (float)dy, (float)dz + 0.21f});
+                    for (float along : {1e4f, 3e7f, 1e20f}) {
+                        app->position = from;
+                        app->moveCamera(from + along * dir);
+                        const vec3 p = app->position;
+                        EXPECT_TRUE(insideTheLevel(app->bsp, p))
+                            << "from " << forward << " along the hall, by " << along
+                            << " along " << dir.x << ", " << dir.y << ", " << dir.z
+                            << ": ended at " << p.x << ", " << p.y << ", " << p.z;
+                    }
+                }
+    }
+}

@@ -172,6 +172,20 @@ TEST(BspQuery, ReportsTheNearestOfSeveralWalls) {
     EXPECT_EQ(user(5), data);
     ASSERT_TRUE(tree.intersect(v(-5, -1, -1), v(100, -1, -1), &hit, false, &data));
     EXPECT_FLOAT_EQ(0.0f, hit.x);
+    // The plane of the wall met, whichever side the segment came from; and the box
+    // around all six.
+    vec3 normal;
+    ASSERT_TRUE(tree.intersect(v(35, -1, -1), v(25, -1, -1), &hit, false, nullptr, &normal));
+    EXPECT_FLOAT_EQ(30.0f, hit.x);
+    EXPECT_FLOAT_EQ(1.0f, normal.x);
+    ASSERT_TRUE(tree.intersect(v(25, -1, -1), v(35, -1, -1), &hit, false, nullptr, &normal));
+    EXPECT_FLOAT_EQ(1.0f, normal.x);
+    vec3 low, high;
+    ASSERT_TRUE(tree.bounds(low, high));
+    EXPECT_EQ(0.0f, low.x);
+    EXPECT_EQ(50.0f, high.x);
+    BspTree empty;
+    EXPECT_FALSE(empty.bounds(low, high));
 }
 
 TEST(BspQuery, ReversedWindingInTheSamePlaneIsNeverReported) {
