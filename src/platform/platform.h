@@ -196,6 +196,8 @@ uint64_t performanceCounter();
 uint64_t performanceFrequency();
 
 // ---- Clipboard and folders ----------------------------------------------------------
+// Clipboard text is Latin-1 on this side, as all of the program's text; the backends
+// convert to and from the system's encoding.
 bool setClipboardText(const char* text);
 // A heap copy of the clipboard's text (free() it), or null when it holds none.
 char* getClipboardText();

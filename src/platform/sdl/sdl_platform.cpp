@@ -14,6 +14,7 @@
 //   at a time, so every move is measured from where the previous one left the pointer.
 #include "platform/native.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 #include <SDL.h>
 
@@ -59,6 +60,8 @@ struct State {
     bool relative = false;
     int pointerX = 0, pointerY = 0; // the virtual pointer, client coordinates
     bool keysHeld[256] = {};
+    SDL_Keycode lastKeySym = 0; // the last key pressed, for the text it types
+    Uint16 lastKeyMod = 0;
     bool modeSet = false;
     SDL_DisplayMode mode{};
     PixelFormatRequest format{8, 8, 8, 8, 24, 0, 0};
@@ -186,42 +189,31 @@ unsigned virtualKey(const SDL_Keysym& keysym) {
     }
 }
 
-// Typed UTF-8 text becomes one MSG_CHAR per character below 256.
+// Typed UTF-8 text becomes one MSG_CHAR per Latin-1 character.
 void translateText(Window window, const char* text) {
-    const unsigned char* p = (const unsigned char*)text;
-    while (*p) {
-        unsigned code;
-        int extra;
-        if (*p < 0x80) {
-            code = *p;
-            extra = 0;
-        } else if ((*p & 0xE0) == 0xC0) {
-            code = *p & 0x1F;
-            extra = 1;
-        } else if ((*p & 0xF0) == 0xE0) {
-            code = *p & 0x0F;
-            extra = 2;
-        } else if ((*p & 0xF8) == 0xF0) {
-            code = *p & 0x07;
-            extra = 3;
-        } else {
-            p++;
-            continue;
-        }
-        p++;
-        bool valid = true;
-        for (int i = 0; i < extra; i++) {
-            if ((*p & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (*p++ & 0x3F);
-        }
-        if (!valid || code >= 256 || code == 0) continue;
+    for (char c : utf8ToLatin1(text)) {
         Message m = makeMessage(window, MSG_CHAR);
-        m.key = code;
+        m.key = (unsigned char)c;
         state().queue.push_back(m);
     }
+}
+
+// Whether typed text belongs to a key pressed with Ctrl or with a real Alt, and so is
+// no character. X11 reports AltGr (ISO_Level3_Shift) as a right Alt, so Alt alone does
+// not tell: with a real Alt the text is the key's own character (X applies no Alt to
+// text), while AltGr gives the key's third-level character (AltGr+Q gives "@" on a
+// German layout), which is then typed.
+bool textOfAKeyCombination(const char* text) {
+    const State& s = state();
+    if (s.lastKeyMod & KMOD_CTRL) return true;
+    if (!(s.lastKeyMod & KMOD_ALT)) return false;
+    // SDL names a character key by its unshifted character (a Unicode code point);
+    // Shift may have made it a capital.
+    const std::string typed = utf8ToLatin1(text);
+    if (typed.size() != 1) return false;
+    const unsigned c = (unsigned char)typed[0];
+    const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+    return (SDL_Keycode)c == s.lastKeySym || (capital && (SDL_Keycode)(c + 32) == s.lastKeySym);
 }
 
 void windowRectangle(WindowRecord* w, int& x, int& y, int& width, int& height) {
@@ -317,6 +309,10 @@ void translate(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        if (event.type == SDL_KEYDOWN) {
+            s.lastKeySym = event.key.keysym.sym;
+            s.lastKeyMod = event.key.keysym.mod;
+        }
         WindowRecord* w = findWindow(event.key.windowID);
         if (!w) w = activeWindow();
         if (!w) break;
@@ -347,7 +343,7 @@ void translate(const SDL_Event& event) {
     case SDL_TEXTINPUT: {
         WindowRecord* w = findWindow(event.text.windowID);
         if (!w) w = activeWindow();
-        if (w && !(SDL_GetModState() & (KMOD_ALT | KMOD_CTRL))) translateText(w, event.text.text);
+        if (w && !textOfAKeyCombination(event.text.text)) translateText(w, event.text.text);
         break;
     }
     case SDL_MOUSEMOTION: {
@@ -690,17 +686,18 @@ uint64_t performanceFrequency() {
 }
 
 // ---- Clipboard and folders ----------------------------------------------------------
+// SDL's clipboard text is UTF-8 (offered as UTF8_STRING on X11); ours is Latin-1.
 bool setClipboardText(const char* text) {
-    return state().started && SDL_SetClipboardText(text) == 0;
+    return state().started && SDL_SetClipboardText(latin1ToUtf8(text).c_str()) == 0;
 }
 
 char* getClipboardText() {
     if (!state().started || !SDL_HasClipboardText()) return nullptr;
     char* text = SDL_GetClipboardText();
     if (!text) return nullptr;
-    char* copy = text[0] ? strdup(text) : nullptr;
+    std::string latin1 = utf8ToLatin1(text);
     SDL_free(text);
-    return copy;
+    return latin1.empty() ? nullptr : strdup(latin1.c_str());
 }
 
 bool desktopFolder(char* path, size_t capacity) {

@@ -5,7 +5,11 @@
 #include "x_input.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -302,6 +306,117 @@ TEST_F(SdlPlatform, ClipboardHoldsText) {
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, ">pos\r\n0, 0, 0\r\n");
     free(text);
+}
+
+// Runs a shell command on another thread while this one pumps the message queue, which
+// is where SDL answers other programs' requests for its clipboard; at most `seconds`.
+// The command's standard output, or "(timed out)".
+std::string runWhilePumping(const std::string& command, int seconds) {
+    std::atomic<bool> done{false};
+    std::string output;
+    std::thread other([&] {
+        std::string line = "timeout " + std::to_string(seconds) + " " + command;
+        FILE* pipe = popen(line.c_str(), "r");
+        if (pipe) {
+            char buffer[256];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, n);
+            if (pclose(pipe) != 0) output = "(failed or timed out)";
+        }
+        done = true;
+    });
+    // The command is bounded by `timeout`; this loop by the same time and a margin.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
+    while (!done && std::chrono::steady_clock::now() < end)
+        pumpUntil(MSG_NONE, 20);
+    other.join();
+    return output;
+}
+
+// The console's Latin-1 text goes out as UTF-8, which other programs read; their UTF-8
+// comes back as Latin-1, without what Latin-1 cannot hold.
+TEST_F(SdlPlatform, ClipboardSpeaksUtf8ToOtherPrograms) {
+    Window w = createWindow("Test", "clipboard", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(setClipboardText(">setpos caf\xE9\r\n20\xB0\r\n"));
+    EXPECT_EQ(">setpos caf\xC3\xA9\r\n20\xC2\xB0\r\n",
+              runWhilePumping("xclip -o -selection clipboard -t UTF8_STRING", 10));
+    char* text = getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(">setpos caf\xE9\r\n20\xB0\r\n", text);
+    free(text);
+
+    // Another program takes the clipboard (xclip -quiet serves it until it loses it).
+    std::atomic<bool> given{false};
+    std::thread owner([&] {
+        std::system("printf 'na\\303\\257ve \\342\\202\\254 5' | timeout 20 xclip -quiet "
+                    "-selection clipboard -i >/dev/null 2>&1");
+        given = true;
+    });
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got != "na\xEFve  5" && std::chrono::steady_clock::now() < end) {
+        pumpUntil(MSG_NONE, 50);
+        char* other = getClipboardText();
+        got = other ? other : "";
+        free(other);
+    }
+    setClipboardText("taken back"); // xclip ends when it hears of it, through the pump
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (!given && std::chrono::steady_clock::now() < end)
+        pumpUntil(MSG_NONE, 20);
+    owner.join();
+    EXPECT_EQ("na\xEFve  5", got) << "the clipboard of another program, read back";
+    destroyWindow(w);
+}
+
+// X11 reports AltGr as a right Alt. AltGr+Q on a German layout types "@": the key
+// events (the AltGr key really held, then Q with its typed text as X11 gives them
+// there) must type it, while a real Alt combination types nothing.
+TEST_F(SdlPlatform, AltGrTypesItsCharacterAndAltDoesNot) {
+    Window w = createWindow("Test", "altgr", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(focusWindow("altgr"));
+    pumpUntil(MSG_NONE, 300);
+    auto typedSince = [](size_t from) {
+        std::string typed;
+        for (size_t i = from; i < received.size(); i++)
+            if (received[i].type == MSG_CHAR) typed.push_back((char)received[i].key);
+        return typed;
+    };
+
+    size_t from = received.size();
+    ASSERT_TRUE(xdotool("key alt+q alt+shift+w"));
+    pumpUntilCount(MSG_KEY_UP, from, 5);
+    EXPECT_EQ("", typedSince(from));
+
+    from = received.size();
+    ASSERT_TRUE(xdotool("keydown ISO_Level3_Shift"));
+    pumpUntilCount(MSG_SYS_KEY_DOWN, from, 1, 5000);
+    ASSERT_TRUE(SDL_GetModState() & KMOD_RALT) << "AltGr is not seen as a right Alt here";
+    for (const char* text : {"@", "\xC2\xB5"}) { // AltGr+Q and AltGr+M
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = text[0] == '@' ? SDL_SCANCODE_Q : SDL_SCANCODE_M;
+        key.key.keysym.sym = text[0] == '@' ? SDLK_q : SDLK_m;
+        key.key.keysym.mod = KMOD_RALT;
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        strcpy(typed.text.text, text);
+        SDL_Event release = key;
+        release.type = SDL_KEYUP;
+        release.key.state = SDL_RELEASED;
+        ASSERT_EQ(1, SDL_PushEvent(&key));
+        ASSERT_EQ(1, SDL_PushEvent(&typed));
+        ASSERT_EQ(1, SDL_PushEvent(&release));
+    }
+    pumpUntilCount(MSG_CHAR, from, 2, 5000);
+    EXPECT_EQ("@\xB5", typedSince(from));
+    xdotool("keyup ISO_Level3_Shift");
+    pumpUntil(MSG_NONE, 200);
+    destroyWindow(w);
 }
 
 } // namespace
