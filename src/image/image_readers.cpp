@@ -106,10 +106,101 @@ inline void expand555(const unsigned char* p, unsigned char* bgra) {
     bgra[3] = (w & 0x8000) ? 255 : 0;
 }
 
-// Unpacks run-length packets of `b`-byte pixels into `out` (count pixels); packets that
-// reach past the image are clipped. False when the stream ends first.
-bool unpackTgaRle(const unsigned char* src, size_t available, int b, unsigned char* out,
+// Puts stored pixels, in the order the file holds them, straight into their rows of the
+// image in its output format, so that a run-length file needs no unpacked copy beside
+// the image. Rows are stored bottom first unless the descriptor says top-down.
+struct TgaPixelWriter {
+    unsigned char* pixels;
+    size_t width, height;
+    bool topDown;
+    int depth, storedBytes, outBytes;
+    bool rgbOrder, hasMap;
+    const unsigned char* palette; // 256 entries of B, G, R
+    size_t x = 0, row = 0;        // the next pixel, by stored row
+
+    unsigned char* next() const {
+        size_t y = topDown ? row : height - 1 - row;
+        return pixels + (y * width + x) * outBytes;
+    }
+    void advance(size_t n) {
+        x += n;
+        if (x == width) {
+            x = 0;
+            row++;
+        }
+    }
+    // n stored pixels, all in one row, into o.
+    void convert(unsigned char* o, const unsigned char* s, size_t n) const {
+        int redAt = rgbOrder ? 0 : 2, blueAt = rgbOrder ? 2 : 0;
+        switch (depth) {
+        case 32:
+            if (rgbOrder)
+                copySwapped4(o, s, n);
+            else
+                memcpy(o, s, n * 4);
+            break;
+        case 24:
+            if (rgbOrder)
+                copySwapped3(o, s, n);
+            else
+                memcpy(o, s, n * 3);
+            break;
+        case 16:
+            for (size_t i = 0; i < n; i++, s += 2, o += 4) {
+                unsigned char bgra[4];
+                expand555(s, bgra);
+                o[blueAt] = bgra[0];
+                o[1] = bgra[1];
+                o[redAt] = bgra[2];
+                o[3] = bgra[3];
+            }
+            break;
+        default:
+            if (hasMap)
+                for (size_t i = 0; i < n; i++, o += 3) {
+                    const unsigned char* p = palette + s[i] * 3;
+                    o[blueAt] = p[0];
+                    o[1] = p[1];
+                    o[redAt] = p[2];
+                }
+            else
+                memcpy(o, s, n);
+            break;
+        }
+    }
+    // n pixels stored one after the other; the caller keeps n within the image.
+    void literal(const unsigned char* s, size_t n) {
+        while (n > 0) {
+            size_t k = n < width - x ? n : width - x;
+            convert(next(), s, k);
+            s += k * storedBytes;
+            advance(k);
+            n -= k;
+        }
+    }
+    // One stored pixel n times.
+    void run(const unsigned char* s, size_t n) {
+        unsigned char one[4];
+        convert(one, s, 1);
+        while (n > 0) {
+            size_t k = n < width - x ? n : width - x;
+            unsigned char* o = next();
+            if (outBytes == 1)
+                memset(o, one[0], k);
+            else
+                for (size_t i = 0; i < k; i++, o += outBytes)
+                    memcpy(o, one, outBytes);
+            advance(k);
+            n -= k;
+        }
+    }
+};
+
+// Decodes run-length packets into the writer until count pixels are written; packets
+// that reach past the image are clipped. False when the stream ends first.
+bool unpackTgaRle(const unsigned char* src, size_t available, TgaPixelWriter& out,
                   size_t count) {
+    const size_t b = size_t(out.storedBytes);
     size_t pos = 0, done = 0;
     while (done < count) {
         if (pos >= available) return false;
@@ -117,19 +208,13 @@ bool unpackTgaRle(const unsigned char* src, size_t available, int b, unsigned ch
         size_t n = (header & 0x7F) + 1;
         if (n > count - done) n = count - done;
         if (header & 0x80) {
-            if (available - pos < size_t(b)) return false;
-            const unsigned char* pixel = src + pos;
+            if (available - pos < b) return false;
+            out.run(src + pos, n);
             pos += b;
-            unsigned char* o = out + done * b;
-            if (b == 1)
-                memset(o, pixel[0], n);
-            else
-                for (size_t i = 0; i < n; i++, o += b)
-                    memcpy(o, pixel, b);
         } else {
             size_t bytes = n * b;
             if (available - pos < bytes) return false;
-            memcpy(out + done * b, src + pos, bytes);
+            out.literal(src + pos, n);
             pos += bytes;
         }
         done += n;
@@ -180,69 +265,25 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
     size_t count = size_t(w) * h;
     size_t available = size - pos;
     const unsigned char* stored = data + pos;
-    unsigned char* unpacked = nullptr;
-    if (type & 8) {
+    bool runLength = (type & 8) != 0;
+    if (runLength) {
         // A packet covers at most 128 pixels, which bounds what a short file can ask for.
         if (available < (count + 127) / 128 * (1 + b))
             return imageFail("run-length data too short for %dx%d", w, h);
-        unpacked = (unsigned char*)malloc(count * b);
-        if (!unpacked) return imageFail("out of memory");
-        if (!unpackTgaRle(stored, available, b, unpacked, count)) {
-            free(unpacked);
-            return imageFail("run-length data ends before the image is full");
-        }
-        stored = unpacked;
     } else if (available < count * b) {
         return imageFail("file too short: %dx%d pixels of %d bits need %zu bytes, %zu present", w,
                          h, depth, count * b, available);
     }
 
-    if (!allocatePixels(*this, w, h, fmt, allocateMips)) {
-        free(unpacked);
-        return false;
+    if (!allocatePixels(*this, w, h, fmt, allocateMips)) return false;
+    TgaPixelWriter out{pixels,    size_t(w), size_t(h), topDown, depth,  b,
+                       bytesPerPixel(fmt), rgbOrder,  hasMap,    palette};
+    if (!runLength) {
+        out.literal(stored, count);
+    } else if (!unpackTgaRle(stored, available, out, count)) {
+        clear();
+        return imageFail("run-length data ends before the image is full");
     }
-    int outBytes = bytesPerPixel(fmt);
-    int redAt = rgbOrder ? 0 : 2, blueAt = rgbOrder ? 2 : 0;
-    for (int y = 0; y < h; y++) {
-        const unsigned char* s = stored + size_t(topDown ? y : h - 1 - y) * w * b;
-        unsigned char* o = pixels + size_t(y) * w * outBytes;
-        switch (depth) {
-        case 32:
-            if (rgbOrder)
-                copySwapped4(o, s, size_t(w));
-            else
-                memcpy(o, s, size_t(w) * 4);
-            break;
-        case 24:
-            if (rgbOrder)
-                copySwapped3(o, s, size_t(w));
-            else
-                memcpy(o, s, size_t(w) * 3);
-            break;
-        case 16:
-            for (int x = 0; x < w; x++, s += 2, o += 4) {
-                unsigned char bgra[4];
-                expand555(s, bgra);
-                o[blueAt] = bgra[0];
-                o[1] = bgra[1];
-                o[redAt] = bgra[2];
-                o[3] = bgra[3];
-            }
-            break;
-        default:
-            if (hasMap)
-                for (int x = 0; x < w; x++, o += 3) {
-                    const unsigned char* p = palette + s[x] * 3;
-                    o[blueAt] = p[0];
-                    o[1] = p[1];
-                    o[redAt] = p[2];
-                }
-            else
-                memcpy(o, s, size_t(w));
-            break;
-        }
-    }
-    free(unpacked);
     return true;
 }
 

@@ -115,6 +115,57 @@ TEST(TgaReader, RunLengthPackets) {
     EXPECT_EQ((Bytes{1, 2, 3, 1, 2, 3}), pixelsOf(image));
 }
 
+// Packets that run across row ends, in every pixel depth and both row orders, give the
+// image the same pixels stored without run-length coding give (the run-length reader
+// writes straight into the image's rows).
+TEST(TgaReader, RunLengthPacketsAcrossRowsMatchTheUncodedFile) {
+    for (int depth : {8, 16, 24, 32})
+        for (int descriptor : {0, 0x20})
+            for (bool mapped : {false, true}) {
+                if (mapped && depth != 8) continue;
+                const int b = depth / 8, w = 3, h = 4;
+                TgaHeader header;
+                header.width = w;
+                header.height = h;
+                header.depth = depth;
+                header.descriptor = descriptor;
+                Bytes map;
+                if (mapped) {
+                    header.mapType = 1;
+                    header.mapLength = 256;
+                    header.mapBits = 24;
+                    for (int i = 0; i < 256; i++)
+                        map.u8(i).u8(255 - i).u8(i / 2);
+                }
+                // Pixel i of the stored order has the bytes 10i + 1 ... 10i + b.
+                auto pixel = [&](int i, Bytes& to) {
+                    for (int k = 0; k < b; k++)
+                        to.u8(10 * i + k + 1);
+                };
+                // A run of 4 (across the end of row 0), 3 literals (across row 1's end), a run
+                // of 5 (to the end of the image).
+                Bytes plain = map, coded = map;
+                int i = 0;
+                for (int n : {4, 3, 5}) {
+                    bool run = n != 3;
+                    coded.u8((run ? 0x80 : 0) | (n - 1));
+                    for (int k = 0; k < n; k++, i++) {
+                        pixel(run ? i - k : i, plain);
+                        if (!run || k == 0) pixel(i, coded);
+                    }
+                }
+                header.type = mapped ? 1 : depth == 8 ? 3 : 2;
+                Image expected, image;
+                ASSERT_TRUE(load(expected, "plain.tga", tgaFile(header, plain)));
+                header.type += 8;
+                ASSERT_TRUE(load(image, "coded.tga", tgaFile(header, coded)))
+                    << depth << " bits: " << lastImageError();
+                EXPECT_EQ(expected.format, image.format);
+                EXPECT_EQ(pixelsOf(expected), pixelsOf(image))
+                    << depth << " bits, descriptor " << descriptor << (mapped ? ", mapped" : "");
+            }
+}
+
 TEST(TgaReader, ColourMappedPixels) {
     TgaHeader h;
     h.type = 1;
