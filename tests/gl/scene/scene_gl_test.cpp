@@ -124,6 +124,8 @@ class SceneGL : public ::testing::Test {
         app->angles = v(0, -(float)M_PI / 2, 0);
         app->focalDistance = 500;
         app->aperture = 0.15f;
+        app->flarePositions[0] = v(800, 0, 750);
+        app->flarePositions[1] = v(-400, 0, 160);
         app->flareSizes[0] = app->flareSizes[1] = 50;
         frameTime = 0; // the focus keeps its distance exactly
     }
@@ -217,6 +219,123 @@ TEST_F(SceneGL, FlaresGlowWhereTheyProject) {
     EXPECT_LT(ringAfter - ringBefore, centreAfter - centreBefore);
     // Far from it nothing changed.
     EXPECT_NEAR(meanLuminance(dark, 10, 10, 40, 40), meanLuminance(lit, 10, 10, 40, 40), 1.0f);
+}
+
+// How the eight views are decoded for their average and the mean encoded
+// again: the sRGB curve when the targets are sRGB textures, else a gamma of 2.2.
+struct Curve {
+    bool srgb;
+    double decode(double v) const {
+        if (!srgb) return pow(v, 2.2);
+        return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+    }
+    double encode(double v) const {
+        if (!srgb) return pow(v, 1 / 2.2);
+        return v <= 0.0031308 ? v * 12.92 : 1.055 * pow(v, 1 / 2.4) - 0.055;
+    }
+};
+
+Curve viewCurve(SceneApp& app) {
+    TextureRecord* record = app.renderDevice->textureRecord(app.renderTargets[0]);
+    GLint format = 0;
+    glBindTexture(GL_TEXTURE_2D, record->glTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return Curve{format == GL_SRGB8_ALPHA8_EXT};
+}
+
+// Where an image shows the flare: the centroid of what it adds to the same
+// image without it.
+void flareCentre(const Pixels& lit, const Pixels& dark, float& cx, float& cy) {
+    double sx = 0, sy = 0, sw = 0;
+    for (int y = 0; y < lit.height; y++)
+        for (int x = 0; x < lit.width; x++) {
+            double w = lit.luminance(x, y) - dark.luminance(x, y) - 20;
+            if (w <= 0) continue;
+            sx += w * x;
+            sy += w * y;
+            sw += w;
+        }
+    cx = sw > 0 ? (float)(sx / sw) : -1;
+    cy = sw > 0 ? (float)(sy / sw) : -1;
+}
+
+// Pixels that the flare brightens by more than a few steps.
+int litByFlare(const Pixels& lit, const Pixels& dark) {
+    int n = 0;
+    for (int y = 0; y < lit.height; y++)
+        for (int x = 0; x < lit.width; x++)
+            n += lit.luminance(x, y) > dark.luminance(x, y) + 8;
+    return n;
+}
+
+TEST_F(SceneGL, AnOutOfFocusHighlightSpreadsAsTheLinearMeanOfItsEightCopies) {
+    // A flare moved into the dimmest corner of the room, straight ahead and far
+    // behind a focus 40 units away, at the widest aperture: each view shows it
+    // shifted. Each picture is taken with and without it.
+    const int N = SceneApp::VIEW_COUNT;
+    app->flarePositions[0] = v(-700, 0, -900);
+    vec3 to = app->flarePositions[0] - app->position;
+    app->angles = v(0, -atan2f(to.x, to.z), 0);
+    app->focalDistance = 40;
+    app->aperture = 0.3f;
+    app->flareSizes[0] = app->flareSizes[1] = 0;
+    Pixels combinedDark = frame();
+    Pixels dark[N], views[N];
+    for (int i = 0; i < N; i++)
+        dark[i] = target(i);
+    app->flareSizes[0] = 40;
+    Pixels combined = frame();
+    for (int i = 0; i < N; i++)
+        views[i] = target(i);
+    const Curve curve = viewCurve(*app);
+
+    // Eight copies on a circle, each apart from its neighbours.
+    float cx[N], cy[N], mx = 0, my = 0;
+    for (int i = 0; i < N; i++) {
+        flareCentre(views[i], dark[i], cx[i], cy[i]);
+        ASSERT_GE(cx[i], 0) << "view " << i << " shows no flare";
+        mx += cx[i] / N;
+        my += cy[i] / N;
+    }
+    float radius = 0;
+    for (int i = 0; i < N; i++)
+        radius += hypotf(cx[i] - mx, cy[i] - my) / N;
+    EXPECT_GT(radius, 6.0f) << "the copies hardly move apart";
+    for (int i = 0; i < N; i++) {
+        EXPECT_NEAR(radius, hypotf(cx[i] - mx, cy[i] - my), radius * 0.25f) << "view " << i;
+        int j = (i + 1) % N;
+        EXPECT_GT(hypotf(cx[i] - cx[j], cy[i] - cy[j]), radius * 0.5f) << "views " << i << j;
+    }
+
+    // Every pixel of the window is the linear-light mean of the eight views.
+    int worst = 0, worstX = 0, worstY = 0;
+    for (int y = 0; y < SIZE; y++)
+        for (int x = 0; x < SIZE; x++)
+            for (int c = 0; c < 3; c++) {
+                size_t k = ((size_t)y * SIZE + x) * 3 + c;
+                double sum = 0;
+                for (const Pixels& view : views)
+                    sum += curve.decode(view.rgb[k] / 255.0);
+                int expected = (int)lround(curve.encode(sum / N) * 255);
+                int d = abs((int)combined.rgb[k] - expected);
+                if (d > worst) worst = d, worstX = x, worstY = y;
+            }
+    EXPECT_LE(worst, 2) << "at (" << worstX << ", " << worstY << ")";
+
+    // Where one copy lies the light keeps much of its strength: well above what
+    // an average of the stored values would give, so the check above can tell.
+    for (int i = 0; i < N; i++) {
+        int x = (int)lroundf(cx[i]), y = (int)lroundf(cy[i]);
+        double linear = 0, plain = 0;
+        for (const Pixels& view : views) {
+            linear += curve.decode(view.luminance(x, y) / 255.0) / N;
+            plain += view.luminance(x, y) / N;
+        }
+        EXPECT_GT(curve.encode(linear) * 255, plain + 12) << "copy " << i;
+    }
+    // The light spreads over a disc much larger than one copy of it.
+    EXPECT_GT(litByFlare(combined, combinedDark), 2 * litByFlare(views[0], dark[0]));
 }
 
 // One quad over the whole window, position and an unsigned-byte colour per
