@@ -1,12 +1,16 @@
-// The scene's frame against a bare loop. Both draw the level eight times into
-// the same eight 512 x 512 targets and combine them in an 800 x 600 window,
-// along the same camera path: once as the program does it (SceneApp's
-// updateFrame, drawFrame, drawGUI and endFrame, through the render device and
-// its state cache), once as plain OpenGL calls on the same GL objects with no
-// framework around them. Reports the median, 95th percentile and largest frame
-// time of each, and the ratio of the medians.
+// The scene's frame against two loops of plain OpenGL on the same GL objects,
+// along the same camera path:
+//   scene      as the program does it (SceneApp's updateFrame, drawFrame,
+//              drawGUI and endFrame, through the render device and its cache);
+//   bare loop  the same drawing with the scene's own shaders and flares, with no
+//              framework around it;
+//   plain      the floor of the effect: the level drawn eight times into the
+//              eight targets with a shader of base x lightmap x 2, then a plain
+//              average of the eight views on the window, and nothing else.
+// Reports the median, 95th percentile and largest frame time of each, and the
+// ratios of the medians.
 //
-//   build/bench/scene/bench_scene_frame [--frames N]
+//   build/bench/scene/bench_scene_frame [--frames N] [--size WxH]
 // Runs under its own virtual X server when no display is set. Uses the data
 // tree of the build when it exists, else the scene's fixture tree.
 #include <sys/stat.h>
@@ -31,7 +35,7 @@
 
 namespace {
 
-const int WIDTH = 800, HEIGHT = 600;
+int windowWidth = 800, windowHeight = 600;
 
 struct Stats {
     double median, p95, max;
@@ -60,12 +64,74 @@ double now() {
         .count();
 }
 
-// ---- The bare loop ----------------------------------------------------------
+// ---- The loops of plain OpenGL -----------------------------------------------
 
-struct Bare {
+// The floor's two shaders: base x lightmap x 2, and the plain mean of the views.
+const char* const PLAIN_LIGHTING_VERTEX =
+    "varying vec2 baseCoord, lightCoord;\n"
+    "void main() {\n"
+    "  gl_Position = ftransform();\n"
+    "  baseCoord = gl_MultiTexCoord0.xy;\n"
+    "  lightCoord = gl_MultiTexCoord1.xy;\n"
+    "}\n";
+const char* const PLAIN_LIGHTING_FRAGMENT =
+    "uniform sampler2D Base, LightMap;\n"
+    "varying vec2 baseCoord, lightCoord;\n"
+    "void main() {\n"
+    "  gl_FragColor = texture2D(Base, baseCoord) * texture2D(LightMap, lightCoord) * 2.0;\n"
+    "}\n";
+const char* const PLAIN_COMBINE_VERTEX =
+    "varying vec2 coord;\n"
+    "void main() {\n"
+    "  gl_Position = gl_Vertex;\n"
+    "  coord = gl_Vertex.xy * 0.5 + 0.5;\n"
+    "}\n";
+const char* const PLAIN_COMBINE_FRAGMENT =
+    "uniform sampler2D Tex0, Tex1, Tex2, Tex3, Tex4, Tex5, Tex6, Tex7;\n"
+    "varying vec2 coord;\n"
+    "void main() {\n"
+    "  gl_FragColor = (texture2D(Tex0, coord) + texture2D(Tex1, coord) + texture2D(Tex2, coord)\n"
+    "    + texture2D(Tex3, coord) + texture2D(Tex4, coord) + texture2D(Tex5, coord)\n"
+    "    + texture2D(Tex6, coord) + texture2D(Tex7, coord)) * 0.125;\n"
+    "}\n";
+
+GLuint compile(GLenum stage, const char* text) {
+    GLuint shader = glCreateShaderObjectARB(stage);
+    glShaderSourceARB(shader, 1, &text, nullptr);
+    glCompileShaderARB(shader);
+    GLint ok = 0;
+    glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &ok);
+    if (!ok) {
+        char log[2048] = "";
+        glGetInfoLogARB(shader, sizeof log, nullptr, log);
+        fprintf(stderr, "bench_scene_frame: a plain shader does not compile:\n%s\n", log);
+        exit(1);
+    }
+    return shader;
+}
+
+GLuint program(const char* vertex, const char* fragment) {
+    GLuint p = glCreateProgramObjectARB();
+    glAttachObjectARB(p, compile(GL_VERTEX_SHADER_ARB, vertex));
+    glAttachObjectARB(p, compile(GL_FRAGMENT_SHADER_ARB, fragment));
+    glLinkProgramARB(p);
+    GLint ok = 0;
+    glGetObjectParameterivARB(p, GL_OBJECT_LINK_STATUS_ARB, &ok);
+    if (!ok) {
+        fprintf(stderr, "bench_scene_frame: a plain shader does not link\n");
+        exit(1);
+    }
+    return p;
+}
+
+// The scene's drawing written out as GL calls: with the scene's shaders and its
+// flares (the bare loop), or with the floor's shaders and nothing else (plain).
+struct Loop {
     SceneApp* app;
+    bool plain;
     GLuint lighting, combine;
     GLuint targetTexture[8], framebuffer[8];
+    int targetWidth, targetHeight;
     GLuint base[3], lightmap, flare;
 
     GLuint texture(TextureHandle h) {
@@ -73,15 +139,23 @@ struct Bare {
         return r ? r->glTexture : 0;
     }
 
-    void setUp(SceneApp* a) {
+    void setUp(SceneApp* a, bool plainFloor) {
         app = a;
+        plain = plainFloor;
         RenderDevice& device = *app->renderDevice;
-        lighting = device.shaderRecord(app->lightingShaders[0])->program;
-        combine = device.shaderRecord(app->combineShader)->program;
+        if (plain) {
+            lighting = program(PLAIN_LIGHTING_VERTEX, PLAIN_LIGHTING_FRAGMENT);
+            combine = program(PLAIN_COMBINE_VERTEX, PLAIN_COMBINE_FRAGMENT);
+        } else {
+            lighting = device.shaderRecord(app->lightingShaders[0])->program;
+            combine = device.shaderRecord(app->combineShader)->program;
+        }
         for (int i = 0; i < 8; i++) {
             TextureRecord* r = device.textureRecord(app->renderTargets[i]);
             targetTexture[i] = r->glTexture;
             framebuffer[i] = r->framebuffer;
+            targetWidth = r->width;
+            targetHeight = r->height;
         }
         for (int k = 0; k < 3; k++)
             base[k] = texture(app->baseTextures[k]);
@@ -97,19 +171,50 @@ struct Bare {
         glUseProgramObjectARB(0);
     }
 
+    void drawFlares(const mat4& view) {
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, flare);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDepthMask(GL_FALSE);
+        glColor3f(1, 1, 1);
+        vec3 right = vec3{view.m[0], view.m[4], view.m[8]},
+             up = vec3{view.m[1], view.m[5], view.m[9]};
+        for (int f = 0; f < 2; f++) {
+            vec3 p = app->flarePositions[f];
+            float r = app->flareSizes[f];
+            vec3 c[4] = {p + r * (up - right), p + r * (right + up), p + r * (right - up),
+                         p - r * (right + up)};
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0);
+            glVertex3fv(&c[0].x);
+            glTexCoord2f(1, 0);
+            glVertex3fv(&c[1].x);
+            glTexCoord2f(1, 1);
+            glVertex3fv(&c[2].x);
+            glTexCoord2f(0, 1);
+            glVertex3fv(&c[3].x);
+            glEnd();
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+    }
+
     void frame() {
         const float pitch = app->angles.x, yaw = app->angles.y;
         const vec3 dir = app->viewDirection();
         const float focal = app->focalDistance;
         const vec3 focus = app->position + focal * dir;
-        const mat4 projection =
-            transpose(perspectiveMatrix(1.5f, (float)HEIGHT / WIDTH, 0.1f, 6000));
+        const mat4 projection = transpose(
+            perspectiveMatrix(1.5f, (float)windowHeight / (float)windowWidth, 0.1f, 6000));
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glFrontFace(GL_CW);
         for (int i = 0; i < 8; i++) {
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer[i]);
-            glViewport(0, 0, 512, 512);
+            glViewport(0, 0, targetWidth, targetHeight);
             glEnable(GL_CULL_FACE);
             glMatrixMode(GL_PROJECTION);
             glLoadMatrixf(projection.m);
@@ -129,38 +234,11 @@ struct Bare {
                 static_cast<GLBatch*>(app->model->batches.items[k])->draw();
             }
             glUseProgramObjectARB(0);
-            glActiveTextureARB(GL_TEXTURE0_ARB);
-            glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, flare);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-            glDepthMask(GL_FALSE);
-            glColor3f(1, 1, 1);
-            vec3 right = vec3{view.m[0], view.m[4], view.m[8]},
-                 up = vec3{view.m[1], view.m[5], view.m[9]};
-            for (int f = 0; f < 2; f++) {
-                vec3 p = app->flarePositions[f];
-                float r = app->flareSizes[f];
-                vec3 c[4] = {p + r * (up - right), p + r * (right + up), p + r * (right - up),
-                             p - r * (right + up)};
-                glBegin(GL_QUADS);
-                glTexCoord2f(0, 0);
-                glVertex3fv(&c[0].x);
-                glTexCoord2f(1, 0);
-                glVertex3fv(&c[1].x);
-                glTexCoord2f(1, 1);
-                glVertex3fv(&c[2].x);
-                glTexCoord2f(0, 1);
-                glVertex3fv(&c[3].x);
-                glEnd();
-            }
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-            glDisable(GL_TEXTURE_2D);
+            if (!plain) drawFlares(view);
             glDisable(GL_CULL_FACE);
         }
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glViewport(0, 0, WIDTH, HEIGHT);
+        glViewport(0, 0, windowWidth, windowHeight);
         glDisable(GL_DEPTH_TEST);
         glUseProgramObjectARB(combine);
         for (int i = 7; i >= 0; i--) {
@@ -191,8 +269,15 @@ bool exists(const std::string& path) {
 
 int main(int argc, char** argv) {
     int frames = 60;
-    for (int i = 1; i + 1 < argc; i++)
+    for (int i = 1; i + 1 < argc; i++) {
         if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
+        if (!strcmp(argv[i], "--size") &&
+            (sscanf(argv[i + 1], "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 64 ||
+             windowHeight < 64)) {
+            fprintf(stderr, "bench_scene_frame: --size takes WxH, at least 64x64\n");
+            return 2;
+        }
+    }
     if (frames < 5) frames = 5;
     if (!getenv("DISPLAY") && !getenv("SCENE_BENCH_NESTED")) {
         setenv("SCENE_BENCH_NESTED", "1", 1);
@@ -221,14 +306,20 @@ int main(int argc, char** argv) {
     appInstance = app;
     if (!platform::registerWindowClass("Demo", windowProcedure) || !app->init()) return 1;
     app->resetCamera();
-    if (!platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, WIDTH, HEIGHT) ||
+    if (!platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, windowWidth,
+                                windowHeight) ||
         !app->createContext() || !app->load()) {
         fprintf(stderr, "bench_scene_frame: the scene did not load\n");
         return 1;
     }
     const vec3 start = app->position;
-    printf("Scene frame against a bare loop: %d frames each, %dx%d window, %s, %s\n", frames,
-           clientWidth, clientHeight, source, (const char*)glGetString(GL_RENDERER));
+    windowWidth = clientWidth;
+    windowHeight = clientHeight;
+    const TextureRecord* view = app->renderDevice->textureRecord(app->renderTargets[0]);
+    printf("Scene frame against a bare loop and the plain floor: %d frames each, %dx%d window, "
+           "%dx%d views, %s, %s\n",
+           frames, clientWidth, clientHeight, view->width, view->height, source,
+           (const char*)glGetString(GL_RENDERER));
 
     // Warm-up: the first frames also compile and upload on some drivers.
     for (int i = 0; i < 3; i++) {
@@ -236,10 +327,11 @@ int main(int argc, char** argv) {
         app->drawFrame();
         app->endFrame();
     }
-    std::vector<double> sceneTimes, bareTimes;
-    Bare bare;
-    bare.setUp(app);
-    // Interleaved, so that both see the same machine load.
+    std::vector<double> sceneTimes, bareTimes, plainTimes;
+    Loop bare, plain;
+    bare.setUp(app, false);
+    plain.setUp(app, true);
+    // Interleaved, so that all three see the same machine load.
     for (int i = 0; i < frames; i++) {
         cameraAt(*app, i, start);
         frameTime = 0.016f;
@@ -254,14 +346,22 @@ int main(int argc, char** argv) {
         bare.frame();
         glFinish();
         double t2 = now();
+        plain.frame();
+        glFinish();
+        double t3 = now();
         sceneTimes.push_back(t1 - t0);
         bareTimes.push_back(t2 - t1);
+        plainTimes.push_back(t3 - t2);
     }
-    Stats a = summarise(sceneTimes), b = summarise(bareTimes);
-    printf("%-10s %10s %10s %10s\n", "", "median ms", "p95 ms", "max ms");
-    printf("%-10s %10.2f %10.2f %10.2f\n", "scene", a.median, a.p95, a.max);
-    printf("%-10s %10.2f %10.2f %10.2f\n", "bare loop", b.median, b.p95, b.max);
+    Stats a = summarise(sceneTimes), b = summarise(bareTimes), c = summarise(plainTimes);
+    printf("%-10s %10s %10s %10s %14s\n", "", "median ms", "p95 ms", "max ms", "x plain floor");
+    printf("%-10s %10.2f %10.2f %10.2f %14.3f\n", "scene", a.median, a.p95, a.max,
+           a.median / c.median);
+    printf("%-10s %10.2f %10.2f %10.2f %14.3f\n", "bare loop", b.median, b.p95, b.max,
+           b.median / c.median);
+    printf("%-10s %10.2f %10.2f %10.2f %14.3f\n", "plain", c.median, c.p95, c.max, 1.0);
     printf("median ratio scene / bare loop: %.3f (goal: at most 1.10)\n", a.median / b.median);
+    printf("median ratio scene / plain floor: %.3f (goal: at most 1.15)\n", a.median / c.median);
     app->destroyContext();
     std::filesystem::remove_all(scratch);
     return 0;
