@@ -94,6 +94,9 @@
 #undef GL_NV_texture_env_combine4
 #undef GL_SGIS_generate_mipmap
 #undef GL_EXT_framebuffer_object
+#undef GL_EXT_texture_sRGB
+#undef GL_EXT_framebuffer_sRGB
+#undef GL_ARB_framebuffer_sRGB
 
 // Enumerants of extensions that the system's headers no longer carry.
 #ifndef GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI

@@ -323,6 +323,11 @@ GL_ENTRY(GL_EXT_framebuffer_object, PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebuf
 GL_ENTRY(GL_EXT_framebuffer_object, PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT)
 GL_ENTRY(GL_EXT_framebuffer_object, PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT)
 GL_ENTRY(GL_EXT_framebuffer_object, PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT)
+// sRGB textures (sampled decoded to linear light) and sRGB writes (GL_FRAMEBUFFER_SRGB encodes
+// what is drawn into an sRGB-capable framebuffer); the two framebuffer names mean the same.
+GL_EXTENSION(GL_EXT_texture_sRGB)
+GL_EXTENSION(GL_EXT_framebuffer_sRGB)
+GL_EXTENSION(GL_ARB_framebuffer_sRGB)
 WGL_EXTENSION(WGL_ARB_pbuffer)
 GL_ENTRY(WGL_ARB_pbuffer, PFNWGLCREATEPBUFFERARBPROC, wglCreatePbufferARB)
 GL_ENTRY(WGL_ARB_pbuffer, PFNWGLGETPBUFFERDCARBPROC, wglGetPbufferDCARB)

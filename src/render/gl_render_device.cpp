@@ -89,6 +89,26 @@ GLenum textureTarget(int type) {
 
 namespace {
 
+// The sRGB form of an internal format, or 0 where there is none.
+GLenum srgbInternalFormat(int format) {
+    switch (format) {
+    case LA8:
+        return GL_SLUMINANCE8_ALPHA8_EXT;
+    case RGB8:
+        return GL_SRGB8_EXT;
+    case RGBA8:
+        return GL_SRGB8_ALPHA8_EXT;
+    case DXT1:
+        return GL_COMPRESSED_SRGB_S3TC_DXT1_EXT;
+    case DXT3:
+        return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT;
+    case DXT5:
+        return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT;
+    default:
+        return 0; // intensity and the wider formats have no sRGB form
+    }
+}
+
 GLenum pixelDataFormat(int format) {
     switch (channelCount(format)) {
     case 1:
@@ -422,6 +442,8 @@ bool GLRenderDevice::createTexture(TextureRecord& record) {
         }
     }
     record.format = record.images[0]->format;
+    // Every face has the format of the first, so one answer holds for all of them.
+    record.srgb = record.srgb && GL_EXT_texture_sRGB && srgbInternalFormat(record.format) != 0;
 
     GLenum target = textureTarget(record.type);
     glGenTextures(1, &record.glTexture);
@@ -443,7 +465,8 @@ bool GLRenderDevice::createTexture(TextureRecord& record) {
         Image* image = record.images[i];
         GLenum uploadTarget = record.type == 0 ? (GLenum)GL_TEXTURE_2D
                                                : (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i);
-        GLenum internalFormat = textureInternalFormat(image->format);
+        GLenum internalFormat =
+            record.srgb ? srgbInternalFormat(image->format) : textureInternalFormat(image->format);
         for (int level = 0; image->levelPointer(level); level++) {
             const unsigned char* data = image->levelPointer(level);
             if (image->format > RGBA32F)
@@ -501,7 +524,15 @@ bool GLRenderDevice::createRenderTarget(TextureRecord& record) {
         return false;
     bool mip = record.mipmapped && GL_SGIS_generate_mipmap && glGenerateMipmapEXT;
     record.mipmapped = mip;
+    record.srgb = record.srgb && GL_EXT_texture_sRGB && internalFormat == GL_RGBA8;
+    if (record.srgb && attachRenderTarget(record, GL_SRGB8_ALPHA8_EXT)) return true;
+    // A driver that cannot draw into an sRGB texture still has the plain one.
+    record.srgb = false;
+    return attachRenderTarget(record, internalFormat);
+}
 
+bool GLRenderDevice::attachRenderTarget(TextureRecord& record, unsigned internalFormat) {
+    const bool mip = record.mipmapped;
     glGenTextures(1, &record.glTexture);
     glBindTexture(GL_TEXTURE_2D, record.glTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -511,7 +542,7 @@ bool GLRenderDevice::createRenderTarget(TextureRecord& record) {
     GLint minFilter = record.nearestFilter ? (mip ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST)
                                            : (mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, record.width, record.height, 0, GL_RGBA,
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internalFormat, record.width, record.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     if (mip) glGenerateMipmapEXT(GL_TEXTURE_2D);
 
@@ -540,6 +571,21 @@ bool GLRenderDevice::createRenderTarget(TextureRecord& record) {
         return false;
     }
     return true;
+}
+
+bool framebufferEncodesSRGB() {
+    if (!GL_EXT_framebuffer_sRGB && !GL_ARB_framebuffer_sRGB) return false;
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    // Linear 0.2 is 124 encoded; stored as it is, 51.
+    return pixel[0] > 100;
 }
 
 void GLRenderDevice::releaseTexture(TextureRecord& record) {

@@ -54,7 +54,16 @@ class GLRenderDevice : public RenderDevice {
     int uniformLocation(const char* name);
     void configureCombiner(bool alpha, int mode);
     void restoreBinding();
+    // The GL objects of a render target whose record is filled, with that internal format;
+    // false, with nothing left behind, when the driver cannot draw into it.
+    bool attachRenderTarget(TextureRecord& record, unsigned internalFormat);
 };
+
+// True when GL_FRAMEBUFFER_SRGB makes the framebuffer being drawn into encode what is written
+// (the extension is there and the framebuffer is sRGB-capable). Found by a clear to mid-grey
+// with it on and one pixel read back, so it leaves that framebuffer's colour undefined; the
+// clear colour and the switch itself are put back.
+bool framebufferEncodesSRGB();
 
 // OpenGL's internal format for a pixel format, 0 when it has none.
 GLenum textureInternalFormat(int format);

@@ -137,6 +137,7 @@ TextureHandle RenderDevice::newTexture(Image* image, unsigned flags) {
     record.mipmapped = image->mipCount > 1;
     record.nearestFilter = (flags & TEXFLAG_NEAREST) != 0;
     record.isRenderTarget = false;
+    record.srgb = (flags & TEXFLAG_SRGB) != 0;
     if (!createTexture(record)) {
         delete image;
         return -1;
@@ -161,7 +162,7 @@ TextureHandle RenderDevice::loadTexture(const char* fileName, unsigned flags) {
 }
 
 TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat format,
-                                            bool mipmapped, bool) {
+                                            bool mipmapped, bool, unsigned flags) {
     TextureRecord record;
     memset(&record, 0, sizeof record);
     record.type = 0;
@@ -173,6 +174,7 @@ TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat f
     record.mipmapped = mipmapped;
     record.nearestFilter = false;
     record.isRenderTarget = true;
+    record.srgb = (flags & TEXFLAG_SRGB) != 0;
     if (!createRenderTarget(record)) return -1;
     return insertTexture(record);
 }

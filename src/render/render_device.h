@@ -39,6 +39,9 @@ struct TextureRecord {
     // Render targets: the framebuffer object drawn into and its 24-bit depth renderbuffer.
     unsigned framebuffer;
     unsigned depthBuffer;
+    // The texels are sRGB-encoded and sampling decodes them to linear light (asked for with
+    // TEXFLAG_SRGB, granted where the driver has sRGB textures of the format).
+    bool srgb;
 };
 
 // One entry of the shader table. program 0 marks a free entry.
@@ -56,6 +59,10 @@ enum TextureFlags : unsigned {
     TEXFLAG_NEAREST = 0x8,         // point sampling
     TEXFLAG_CLAMP_S = 0x100,
     TEXFLAG_CLAMP_T = 0x200,
+    // The colours are stored sRGB-encoded: sample them decoded where the driver can
+    // (GL_EXT_texture_sRGB). TextureRecord::srgb says whether it did; where not, the texels are
+    // sampled as stored and the shader must decode them itself.
+    TEXFLAG_SRGB = 0x800,
 };
 
 class RenderDevice {
@@ -211,9 +218,12 @@ class RenderDevice {
     // "Couldn't load "<name>"" when the file cannot be read.
     TextureHandle loadTexture(const char* fileName, unsigned flags);
     // A render target of that size and format, clamped and linearly filtered; -1 on failure
-    // (compressed formats, no framebuffer objects). The last argument has no effect.
+    // (compressed formats, no framebuffer objects). The fifth argument has no effect. With
+    // TEXFLAG_SRGB in flags an 8-bit target is made sRGB where the driver can: what is drawn
+    // into it is stored as it comes (GL_FRAMEBUFFER_SRGB stays off for targets) and sampling
+    // decodes it to linear light.
     TextureHandle newRenderTarget(int width, int height, PixelFormat format, bool mipmapped,
-                                  bool unused);
+                                  bool unused, unsigned flags = 0);
     // Releases one entry; no effect on a free entry or a handle outside the table. A texture
     // that is bound is unbound first, and a render target being drawn into hands drawing back
     // to the window.

@@ -118,6 +118,11 @@ const struct {
     {GL_RGBA, "GL_RGBA"},
     {GL_RGB8, "GL_RGB8"},
     {GL_RGBA8, "GL_RGBA8"},
+    {GL_SRGB8_EXT, "GL_SRGB8"},
+    {GL_SRGB8_ALPHA8_EXT, "GL_SRGB8_ALPHA8"},
+    {GL_SLUMINANCE8_ALPHA8_EXT, "GL_SLUMINANCE8_ALPHA8"},
+    {GL_COMPRESSED_SRGB_S3TC_DXT1_EXT, "GL_COMPRESSED_SRGB_S3TC_DXT1"},
+    {GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, "GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5"},
     {GL_UNSIGNED_BYTE, "GL_UNSIGNED_BYTE"},
     {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, "GL_COMPRESSED_RGB_S3TC_DXT1"},
     {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, "GL_COMPRESSED_RGBA_S3TC_DXT5"},
@@ -269,7 +274,9 @@ void APIENTRY recFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenu
 }
 GLenum APIENTRY recCheckFramebufferStatus(GLenum target) {
     record("glCheckFramebufferStatusEXT", {E(target)});
-    return GL_FRAMEBUFFER_COMPLETE_EXT;
+    auto status = recordingGL().framebufferStatus.find(recordingGL().lastTextureFormat);
+    return status != recordingGL().framebufferStatus.end() ? status->second
+                                                           : (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT;
 }
 void APIENTRY recGenerateMipmap(GLenum target) {
     record("glGenerateMipmapEXT", {E(target)});
@@ -421,6 +428,7 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
                              const GLvoid* pixels) {
     record("glTexImage2D", {E(target), I(level), P(internalFormat), I(width), I(height), I(border),
                             E(format), E(type), pixels ? "data" : "null"});
+    recordingGL().lastTextureFormat = internalFormat;
 }
 void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     record("glViewport", {I(x), I(y), I(width), I(height)});

@@ -22,8 +22,12 @@ struct RecordingGL {
     std::vector<std::string> shaderSources; // the concatenated strings of each glShaderSourceARB
     bool compileSucceeds = true;
     bool linkSucceeds = true;
-    std::string compileLog; // the info log of every shader object
-    std::string linkLog;    // and of every program object
+    // What glCheckFramebufferStatusEXT answers for framebuffers whose colour texture was
+    // given each internal format; complete for the others.
+    std::map<GLint, GLenum> framebufferStatus;
+    GLint lastTextureFormat = 0; // of the last glTexImage2D
+    std::string compileLog;      // the info log of every shader object
+    std::string linkLog;         // and of every program object
     GLuint nextName = 1;
     std::vector<GLuint> programNames;
 };

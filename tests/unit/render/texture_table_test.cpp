@@ -103,6 +103,43 @@ TEST(Textures, CompressedBlocksGoUpUnchangedOrDecompressed) {
     delete device;
 }
 
+TEST(Textures, TheSrgbFlagUploadsTheSrgbFormWhereThereIsOne) {
+    const std::string srgb = std::string(typicalExtensions()) + " GL_EXT_texture_sRGB";
+    const struct {
+        PixelFormat format;
+        unsigned flags;
+        bool driverHasSrgb;
+        const char* upload; // the start of the call, up to the internal format
+        bool decoded;
+    } cases[] = {
+        {RGB8, TEXFLAG_SRGB, true, "glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8,", true},
+        {RGBA8, TEXFLAG_SRGB, true, "glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8,", true},
+        {LA8, TEXFLAG_SRGB, true, "glTexImage2D(GL_TEXTURE_2D, 0, GL_SLUMINANCE8_ALPHA8,", true},
+        {DXT1, TEXFLAG_SRGB, true,
+         "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_SRGB_S3TC_DXT1,", true},
+        {DXT5, TEXFLAG_SRGB, true,
+         "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5,", true},
+        // Intensity has no sRGB form; a driver without sRGB textures, or no flag: as stored.
+        {L8, TEXFLAG_SRGB, true, "glTexImage2D(GL_TEXTURE_2D, 0, GL_INTENSITY8,", false},
+        {RGB8, TEXFLAG_SRGB, false, "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8,", false},
+        {DXT1, TEXFLAG_SRGB, false,
+         "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1,", false},
+        {RGB8, 0, true, "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8,", false},
+    };
+    for (const auto& c : cases) {
+        GLRenderDevice* device =
+            makeRecordingDevice(1, c.driverHasSrgb ? srgb.c_str() : typicalExtensions());
+        TextureHandle id = device->newTexture(makeImage(8, 8, c.format), c.flags);
+        ASSERT_EQ(id, 0) << formatName(c.format);
+        EXPECT_EQ(countPrefix(recordingGL().calls, c.upload), 1)
+            << c.upload << "\n"
+            << ::testing::PrintToString(recordingGL().calls);
+        EXPECT_EQ(c.decoded, device->textures.items[id].srgb) << formatName(c.format);
+        device->releaseAll();
+        delete device;
+    }
+}
+
 TEST(Textures, FormatsWithoutAWorkingUploadAreRefused) {
     const PixelFormat refused[] = {FormatNone, LA16, RGB565, RGBA16, L16F, RGBA32F, OneChannel24};
     for (PixelFormat format : refused) {
@@ -238,6 +275,47 @@ TEST(RenderTargets, MipmapsOnlyWithGeneratedMipmaps) {
                          "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)"));
     device->releaseAll();
     delete device;
+}
+
+TEST(RenderTargets, SrgbWhereTheDriverCanDrawIntoIt) {
+    const std::string srgb = std::string(typicalExtensions()) + " GL_EXT_texture_sRGB";
+    const char* const srgbImage = "glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, 64, 32, 0, "
+                                  "GL_RGBA, GL_UNSIGNED_BYTE, null)";
+    const char* const plainImage =
+        "glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)";
+    const struct {
+        const char* what;
+        bool driverHasSrgb, srgbDrawable;
+        unsigned flags;
+        PixelFormat format;
+        int srgbImages, plainImages;
+        bool decoded;
+    } cases[] = {
+        {"sRGB asked for and there", true, true, TEXFLAG_SRGB, RGBA8, 1, 0, true},
+        {"not asked for", true, true, 0, RGBA8, 0, 1, false},
+        {"no sRGB textures", false, true, TEXFLAG_SRGB, RGBA8, 0, 1, false},
+        {"sRGB textures that cannot be drawn into", true, false, TEXFLAG_SRGB, RGBA8, 1, 1, false},
+        {"a float target", true, true, TEXFLAG_SRGB, RGBA16F, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        GLRenderDevice* device =
+            makeRecordingDevice(1, c.driverHasSrgb ? srgb.c_str() : typicalExtensions());
+        if (!c.srgbDrawable)
+            recordingGL().framebufferStatus[GL_SRGB8_ALPHA8_EXT] =
+                GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
+        TextureHandle id = device->newRenderTarget(64, 32, c.format, false, false, c.flags);
+        ASSERT_EQ(id, 0) << c.what;
+        EXPECT_EQ(countPrefix(recordingGL().calls, srgbImage), c.srgbImages) << c.what;
+        EXPECT_EQ(countPrefix(recordingGL().calls, plainImage), c.plainImages) << c.what;
+        EXPECT_EQ(c.decoded, device->textures.items[id].srgb) << c.what;
+        // What a refused attempt made is gone again: one texture, one framebuffer.
+        EXPECT_EQ(countPrefix(recordingGL().calls, "glGenTextures") -
+                      countPrefix(recordingGL().calls, "glDeleteTextures"),
+                  1)
+            << c.what;
+        device->releaseAll();
+        delete device;
+    }
 }
 
 TEST(RenderTargets, RefusedWithoutFramebufferObjectsOrForCompressedFormats) {
