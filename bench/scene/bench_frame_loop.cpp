@@ -10,7 +10,10 @@
 // Reports the median, 95th percentile and largest frame time of each, and the
 // ratios of the medians.
 //
-//   build/bench/scene/bench_scene_frame [--frames N] [--size WxH]
+//   build/bench/scene/bench_scene_frame [--frames N] [--size WxH] [--view-size 512|window]
+//                                       [--no-srgb]
+// --view-size is the menu's "View size"; --no-srgb runs as on a driver without sRGB
+// textures and writes, where the shaders decode and encode themselves.
 // Runs under its own virtual X server when no display is set. Uses the data
 // tree of the build when it exists, else the scene's fixture tree.
 #include <sys/stat.h>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "framework/main_loop.h"
+#include "framework/settings.h"
 #include "render/gl.h"
 #include "render/gl_extensions.h"
 #include "render/render_device.h"
@@ -67,25 +71,23 @@ double now() {
 // ---- The loops of plain OpenGL -----------------------------------------------
 
 // The floor's two shaders: base x lightmap x 2, and the plain mean of the views.
-const char* const PLAIN_LIGHTING_VERTEX =
-    "varying vec2 baseCoord, lightCoord;\n"
-    "void main() {\n"
-    "  gl_Position = ftransform();\n"
-    "  baseCoord = gl_MultiTexCoord0.xy;\n"
-    "  lightCoord = gl_MultiTexCoord1.xy;\n"
-    "}\n";
+const char* const PLAIN_LIGHTING_VERTEX = "varying vec2 baseCoord, lightCoord;\n"
+                                          "void main() {\n"
+                                          "  gl_Position = ftransform();\n"
+                                          "  baseCoord = gl_MultiTexCoord0.xy;\n"
+                                          "  lightCoord = gl_MultiTexCoord1.xy;\n"
+                                          "}\n";
 const char* const PLAIN_LIGHTING_FRAGMENT =
     "uniform sampler2D Base, LightMap;\n"
     "varying vec2 baseCoord, lightCoord;\n"
     "void main() {\n"
     "  gl_FragColor = texture2D(Base, baseCoord) * texture2D(LightMap, lightCoord) * 2.0;\n"
     "}\n";
-const char* const PLAIN_COMBINE_VERTEX =
-    "varying vec2 coord;\n"
-    "void main() {\n"
-    "  gl_Position = gl_Vertex;\n"
-    "  coord = gl_Vertex.xy * 0.5 + 0.5;\n"
-    "}\n";
+const char* const PLAIN_COMBINE_VERTEX = "varying vec2 coord;\n"
+                                         "void main() {\n"
+                                         "  gl_Position = gl_Vertex;\n"
+                                         "  coord = gl_Vertex.xy * 0.5 + 0.5;\n"
+                                         "}\n";
 const char* const PLAIN_COMBINE_FRAGMENT =
     "uniform sampler2D Tex0, Tex1, Tex2, Tex3, Tex4, Tex5, Tex6, Tex7;\n"
     "varying vec2 coord;\n"
@@ -245,12 +247,15 @@ struct Loop {
             glActiveTextureARB(GL_TEXTURE0_ARB + i);
             glBindTexture(GL_TEXTURE_2D, targetTexture[i]);
         }
+        const bool encode = !plain && app->windowEncodes;
+        if (encode) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
         glBegin(GL_QUADS);
         glVertex2f(-1, 1);
         glVertex2f(1, 1);
         glVertex2f(1, -1);
         glVertex2f(-1, -1);
         glEnd();
+        if (encode) glDisable(GL_FRAMEBUFFER_SRGB_EXT);
         glUseProgramObjectARB(0);
         for (int i = 7; i >= 0; i--) {
             glActiveTextureARB(GL_TEXTURE0_ARB + i);
@@ -269,8 +274,18 @@ bool exists(const std::string& path) {
 
 int main(int argc, char** argv) {
     int frames = 60;
+    bool withoutSrgb = false;
+    for (int i = 1; i < argc; i++)
+        if (!strcmp(argv[i], "--no-srgb")) withoutSrgb = true;
     for (int i = 1; i + 1 < argc; i++) {
         if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
+        if (!strcmp(argv[i], "--view-size")) {
+            if (strcmp(argv[i + 1], "512") && strcmp(argv[i + 1], "window")) {
+                fprintf(stderr, "bench_scene_frame: --view-size takes 512 or window\n");
+                return 2;
+            }
+            ViewSize = strcmp(argv[i + 1], "window") ? VIEW_SIZE_DEFAULT : VIEW_SIZE_WINDOW;
+        }
         if (!strcmp(argv[i], "--size") &&
             (sscanf(argv[i + 1], "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 64 ||
              windowHeight < 64)) {
@@ -308,7 +323,14 @@ int main(int argc, char** argv) {
     app->resetCamera();
     if (!platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, windowWidth,
                                 windowHeight) ||
-        !app->createContext() || !app->load()) {
+        !app->createContext()) {
+        fprintf(stderr, "bench_scene_frame: no window or no GL context\n");
+        return 1;
+    }
+    // As on a driver without sRGB textures and writes: the shaders do all the decoding.
+    if (withoutSrgb)
+        GL_EXT_texture_sRGB = GL_EXT_framebuffer_sRGB = GL_ARB_framebuffer_sRGB = false;
+    if (!app->load()) {
         fprintf(stderr, "bench_scene_frame: the scene did not load\n");
         return 1;
     }
@@ -320,6 +342,10 @@ int main(int argc, char** argv) {
            "%dx%d views, %s, %s\n",
            frames, clientWidth, clientHeight, view->width, view->height, source,
            (const char*)glGetString(GL_RENDERER));
+    printf("linear light: views %s, window %s, lightmap %s\n",
+           app->viewsDecoded ? "sRGB textures" : "decoded by the shader",
+           app->windowEncodes ? "encodes (GL_FRAMEBUFFER_SRGB)" : "encoded by the shader",
+           app->lightmapDecoded ? "an sRGB texture" : "decoded by the shader");
 
     // Warm-up: the first frames also compile and upload on some drivers.
     for (int i = 0; i < 3; i++) {

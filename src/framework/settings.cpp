@@ -21,6 +21,7 @@ bool Fullscreen = false;
 int Width = 1024, Height = 768, RefreshRate = 85;
 int VSync = VSYNC_DRIVER_DEFAULT;
 int ScreenshotFormat = SCREENSHOT_TGA;
+int ViewSize = VIEW_SIZE_DEFAULT;
 
 SettingsStore::~SettingsStore() {
     release();
@@ -132,6 +133,8 @@ void loadSettings(bool firstRun) {
     ScreenshotFormat = store.getInt("ScreenshotFormat", SCREENSHOT_TGA) == SCREENSHOT_PNG
                            ? SCREENSHOT_PNG
                            : SCREENSHOT_TGA;
+    ViewSize = store.getInt("ViewSize", VIEW_SIZE_DEFAULT) == VIEW_SIZE_WINDOW ? VIEW_SIZE_WINDOW
+                                                                               : VIEW_SIZE_DEFAULT;
     setDefaultKeyBindings();
 }
 
@@ -149,5 +152,6 @@ void saveSettings() {
     settingsStore.setInt("RefreshRate", RefreshRate);
     settingsStore.setInt("VSync", VSync);
     settingsStore.setInt("ScreenshotFormat", ScreenshotFormat);
+    settingsStore.setInt("ViewSize", ViewSize);
     settingsStore.save();
 }

@@ -2,12 +2,15 @@
 // flares and the camera collision.
 #include "render/gl.h"
 #include "render/gl_extensions.h"
+#include "render/gl_render_device.h"
 #include "scene/scene_app.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "framework/error_log.h"
+#include "framework/menu.h"
+#include "framework/settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,6 +27,11 @@ const float COLLISION_RADIUS = 48.0f;
 const int MAX_COLLISION_STEPS = 256; // moves of up to 6144 units are walked
 const int MAX_SLIDES = 4;            // walls a swept move slides along before it stops
 const int RENDER_TARGET_SIZE = 512;
+// How the baker stores the lightmap: false while it is a gamma of 1.6, which only the
+// lighting shader can decode; true once it is the sRGB curve, which an sRGB texture decodes
+// for nothing where the driver has one. The shader's own decode stays for drivers without.
+const bool LIGHTMAP_STORED_SRGB = false;
+const char* const VIEW_SIZE_LABEL = "View size: ";
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
     "../Textures/floor_wood_4.dds", "../Textures/floor_wood_3.dds", "../Textures/floor6.dds"};
@@ -38,7 +46,8 @@ void refuse(const char* text) {
 
 SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
-      lightmapTexture(-1), flareTexture(-1) {
+      lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
+      lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), viewSizeItem(-1) {
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
     flareSizes[0] = flareSizes[1] = 50;
@@ -113,15 +122,16 @@ bool SceneApp::load() {
         return false;
     }
     RenderDevice& device = *renderDevice;
-    for (int i = 0; i < VIEW_COUNT; i++) {
-        renderTargets[i] =
-            device.newRenderTarget(RENDER_TARGET_SIZE, RENDER_TARGET_SIZE, RGBA8, false, false);
-        if (renderTargets[i] < 0) return false;
-        lightingShaders[i] = device.loadShader("lighting.shd", nullptr);
-        if (lightingShaders[i] < 0) return false;
-    }
-    combineShader = device.loadShader("combine.shd", nullptr);
-    if (combineShader < 0) return false;
+    GLint most = RENDER_TARGET_SIZE, mostBuffer = RENDER_TARGET_SIZE;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &mostBuffer);
+    viewSizeLimit = mostBuffer < most ? mostBuffer : most;
+    // Nothing of an earlier context is left to delete.
+    viewWidth = viewHeight = 0;
+    combineShader = -1;
+    for (int i = 0; i < VIEW_COUNT; i++)
+        renderTargets[i] = -1;
+    if (!fitRenderTargets()) return false;
     loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
     flareTexture =
         device.loadTexture("../Textures/Particle.tga", TEXFLAG_CLAMP_S | TEXFLAG_CLAMP_T | 0x400);
@@ -130,7 +140,9 @@ bool SceneApp::load() {
         baseTextures[i] = device.loadTexture(BASE_TEXTURE_FILES[i], 0);
         if (baseTextures[i] < 0) return false;
     }
-    lightmapTexture = device.loadTexture(SCENE_LIGHTMAP_FILE, TEXFLAG_NO_MIPMAPS);
+    lightmapTexture = device.loadTexture(SCENE_LIGHTMAP_FILE,
+                                         TEXFLAG_NO_MIPMAPS |
+                                             (LIGHTMAP_STORED_SRGB ? (unsigned)TEXFLAG_SRGB : 0u));
     if (lightmapTexture < 0) return false;
     // A lightmap baked for another layout still loads, but its light falls in
     // the wrong places; say so where a developer will see it.
@@ -142,8 +154,72 @@ bool SceneApp::load() {
             "%s is %dx%d but the level's lightmap atlas is %ux%u: bake it again for this level\n",
             SCENE_LIGHTMAP_FILE, lightmap->width, lightmap->height, lightmapLayout.width,
             lightmapLayout.height);
+    lightmapDecoded = lightmap && lightmap->srgb;
+
+    // The shaders are told by a define what the textures and the window already do, so
+    // that they spend no power function on it; one file keeps every variant side by side.
+    const char* lightingDefines = lightmapDecoded ? "#define LIGHTMAP_DECODED\n" : nullptr;
+    for (int i = 0; i < VIEW_COUNT; i++) {
+        lightingShaders[i] = device.loadShader("lighting.shd", lightingDefines);
+        if (lightingShaders[i] < 0) return false;
+    }
+    if (!loadCombineShader()) return false;
     if (model) model->uploadAll();
     return true;
+}
+
+bool SceneApp::loadCombineShader() {
+    RenderDevice& device = *renderDevice;
+    device.deleteShader(combineShader);
+    windowEncodes = viewsDecoded && framebufferEncodesSRGB();
+    const char* defines = !viewsDecoded   ? nullptr
+                          : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
+                                          : "#define VIEWS_DECODED\n";
+    combineShader = device.loadShader("combine.shd", defines);
+    return combineShader >= 0;
+}
+
+void SceneApp::wantedViewSize(int& width, int& height) const {
+    width = height = RENDER_TARGET_SIZE;
+    if (ViewSize != VIEW_SIZE_WINDOW) return;
+    const int most = viewSizeLimit > 0 ? viewSizeLimit : RENDER_TARGET_SIZE;
+    width = clientWidth < 1 ? 1 : clientWidth > most ? most : clientWidth;
+    height = clientHeight < 1 ? 1 : clientHeight > most ? most : clientHeight;
+}
+
+bool SceneApp::fitRenderTargets() {
+    int width, height;
+    wantedViewSize(width, height);
+    if (width == viewWidth && height == viewHeight) return true;
+    RenderDevice& device = *renderDevice;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        for (int i = 0; i < VIEW_COUNT; i++) {
+            device.deleteTexture(renderTargets[i]);
+            renderTargets[i] = -1;
+        }
+        bool made = true;
+        for (int i = 0; i < VIEW_COUNT && made; i++) {
+            renderTargets[i] =
+                device.newRenderTarget(width, height, RGBA8, false, false, TEXFLAG_SRGB);
+            made = renderTargets[i] >= 0;
+        }
+        if (made) {
+            viewWidth = width;
+            viewHeight = height;
+            // All eight come from one driver with one format: they agree. Should a new size
+            // have come out otherwise, the combine must follow (at load it is made next).
+            const bool decoded = device.textureRecord(renderTargets[0])->srgb;
+            const bool changed = decoded != viewsDecoded;
+            viewsDecoded = decoded;
+            return !changed || combineShader < 0 || loadCombineShader();
+        }
+        if (width == RENDER_TARGET_SIZE && height == RENDER_TARGET_SIZE) break;
+        fprintf(stderr, "The %dx%d views could not be made; the views stay 512x512\n", width,
+                height);
+        width = height = RENDER_TARGET_SIZE;
+    }
+    viewWidth = viewHeight = 0;
+    return false;
 }
 
 bool SceneApp::unload() {
@@ -315,6 +391,8 @@ void SceneApp::updateFocus() {
 
 bool SceneApp::drawFrame() {
     updateFocus();
+    // The targets follow a view-size change or a resized window here, between frames.
+    fitRenderTargets();
     for (int i = 0; i < VIEW_COUNT; i++)
         renderView(i);
 
@@ -325,12 +403,34 @@ bool SceneApp::drawFrame() {
         device.setTexture(COMBINE_SAMPLERS[i], renderTargets[i]);
     device.setDepthFunc(RenderDevice::OFF);
     device.apply();
+    // Only the combine's mean is linear light to be encoded; the overlay drawn after it is not.
+    if (windowEncodes) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
     glBegin(GL_QUADS);
     glVertex2f(-1, 1);
     glVertex2f(1, 1);
     glVertex2f(1, -1);
     glVertex2f(-1, -1);
     glEnd();
+    if (windowEncodes) glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+    return true;
+}
+
+// ---- The View size item --------------------------------------------------------
+
+void SceneApp::buildMenus() {
+    GLApplication::buildMenus();
+    if (!configureMenu) return;
+    String label(VIEW_SIZE_LABEL);
+    label.append(ViewSize == VIEW_SIZE_WINDOW ? "Window" : "512");
+    viewSizeItem = configureMenu->addItem(label.data);
+}
+
+bool SceneApp::onMenuItem() {
+    Menu* menu = menus ? menus->current : nullptr;
+    if (!menu || menu != configureMenu || menu->selected != viewSizeItem || viewSizeItem < 0)
+        return GLApplication::onMenuItem();
+    ViewSize = ViewSize == VIEW_SIZE_WINDOW ? VIEW_SIZE_DEFAULT : VIEW_SIZE_WINDOW;
+    menu->items.items[viewSizeItem]->setValue(ViewSize == VIEW_SIZE_WINDOW ? "Window" : "512");
     return true;
 }
 

@@ -40,6 +40,19 @@ class SceneApp : public GLApplication {
     TextureHandle flareTexture;
     // The quads' lightmap frames; the tree's triangles point into it.
     LightmapLayout lightmapLayout;
+    // How this context's frame gets its linear light, found at load: the views are sRGB
+    // targets that sampling decodes; the window encodes what the combine writes
+    // (GL_FRAMEBUFFER_SRGB); the lightmap is an sRGB texture. Each one that is false is done
+    // by the shaders instead.
+    bool viewsDecoded;
+    bool windowEncodes;
+    bool lightmapDecoded;
+    // The size of the eight targets: 512 x 512, or the window's client size under the
+    // "Window" view size.
+    int viewWidth, viewHeight;
+    int viewSizeLimit; // the driver's largest texture and renderbuffer side
+    // The "View size" item of the Configure menu.
+    int viewSizeItem;
 
     SceneApp();
     ~SceneApp() override;
@@ -62,6 +75,20 @@ class SceneApp : public GLApplication {
 
     void renderView(int index);
     void drawFlares();
+
+    // Adds "View size" to the Configure menu; Enter on it switches between 512 and
+    // "Window", which the next frame takes up.
+    void buildMenus() override;
+    bool onMenuItem() override;
+    // The size the targets should have now: 512 x 512, or the client size (at least 1 x 1,
+    // at most what the driver can draw into) under the "Window" view size.
+    void wantedViewSize(int& width, int& height) const;
+    // Makes the eight targets again at the wanted size when theirs differs (a view-size
+    // change, a window resized or gone fullscreen); falls back to 512 x 512 when the driver
+    // cannot make them that large. False when not even those can be made.
+    bool fitRenderTargets();
+    // (Re)makes the combine shader for what the views and the window do in this context.
+    bool loadCombineShader();
 
     // drawFrame's first steps, apart so that they can be checked alone: the
     // aperture keys, the focus probe with its easing, the focus point.

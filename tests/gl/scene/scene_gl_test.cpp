@@ -19,6 +19,7 @@
 
 #include "allocation_counter.h"
 #include "framework/error_log.h"
+#include "framework/settings.h"
 #include "framework/main_loop.h"
 #include "level_fixture.h"
 #include "render/gl.h"
@@ -135,6 +136,9 @@ class SceneGL : public ::testing::Test {
         glFinish();
         return readPixels(SIZE, SIZE);
     }
+
+    // The out-of-focus flare of the highlight tests, checked against the views.
+    static void checkHighlight();
 
     static Pixels target(int i) {
         TextureRecord* record = app->renderDevice->textureRecord(app->renderTargets[i]);
@@ -269,7 +273,39 @@ int litByFlare(const Pixels& lit, const Pixels& dark) {
     return n;
 }
 
+// The scene's textures, targets and shaders made again, as on a driver that has
+// sRGB textures or not, and sRGB writes or not.
+void reloadScene(SceneApp& app, bool textures, bool writes) {
+    static const bool offered[3] = {GL_EXT_texture_sRGB, GL_EXT_framebuffer_sRGB,
+                                    GL_ARB_framebuffer_sRGB};
+    GL_EXT_texture_sRGB = textures && offered[0];
+    GL_EXT_framebuffer_sRGB = writes && offered[1];
+    GL_ARB_framebuffer_sRGB = writes && offered[2];
+    app.renderDevice->releaseAll();
+    ASSERT_TRUE(app.load());
+}
+
 TEST_F(SceneGL, AnOutOfFocusHighlightSpreadsAsTheLinearMeanOfItsEightCopies) {
+    // Mesa has sRGB textures and writes; the shaders do the rest where a driver has not.
+    const struct {
+        const char* what;
+        bool textures, writes;
+    } drivers[] = {
+        {"sRGB views, window encodes", true, true},
+        {"sRGB views, the shader encodes", true, false},
+        {"the shaders decode and encode", false, false},
+    };
+    for (const auto& d : drivers) {
+        SCOPED_TRACE(d.what);
+        reloadScene(*app, d.textures, d.writes);
+        EXPECT_EQ(d.textures, app->viewsDecoded);
+        EXPECT_EQ(d.textures && d.writes, app->windowEncodes);
+        checkHighlight();
+    }
+    reloadScene(*app, true, true);
+}
+
+void SceneGL::checkHighlight() {
     // A flare moved into the dimmest corner of the room, straight ahead and far
     // behind a focus 40 units away, at the widest aperture: each view shows it
     // shifted. Each picture is taken with and without it.
@@ -336,6 +372,55 @@ TEST_F(SceneGL, AnOutOfFocusHighlightSpreadsAsTheLinearMeanOfItsEightCopies) {
     }
     // The light spreads over a disc much larger than one copy of it.
     EXPECT_GT(litByFlare(combined, combinedDark), 2 * litByFlare(views[0], dark[0]));
+}
+
+TEST_F(SceneGL, UnderTheWindowViewSizeTheTargetsFollowTheClientSize) {
+    // As the size messages of a resized window, or of a new fullscreen mode, leave it.
+    struct Step {
+        int viewSize, clientWidth, clientHeight, targetWidth, targetHeight;
+    } steps[] = {
+        {VIEW_SIZE_DEFAULT, SIZE, SIZE, 512, 512},
+        {VIEW_SIZE_WINDOW, SIZE, SIZE, SIZE, SIZE},
+        {VIEW_SIZE_WINDOW, 320, 200, 320, 200},
+        {VIEW_SIZE_WINDOW, 640, 480, 640, 480},
+        {VIEW_SIZE_WINDOW, 0, 0, 1, 1},
+        {VIEW_SIZE_DEFAULT, 640, 480, 512, 512},
+        {VIEW_SIZE_WINDOW, SIZE, SIZE, SIZE, SIZE},
+        {VIEW_SIZE_DEFAULT, SIZE, SIZE, 512, 512},
+    };
+    RenderDevice& device = *app->renderDevice;
+    const unsigned entries = device.textures.count;
+    for (const Step& step : steps) {
+        ViewSize = step.viewSize;
+        clientWidth = step.clientWidth;
+        clientHeight = step.clientHeight;
+        app->drawFrame();
+        for (int i = 0; i < SceneApp::VIEW_COUNT; i++) {
+            TextureRecord* record = device.textureRecord(app->renderTargets[i]);
+            ASSERT_NE(nullptr, record) << "view " << i;
+            EXPECT_TRUE(record->isRenderTarget);
+            EXPECT_EQ(step.targetWidth, record->width) << "client " << step.clientWidth;
+            EXPECT_EQ(step.targetHeight, record->height) << "client " << step.clientHeight;
+        }
+        EXPECT_EQ(step.targetWidth, app->viewWidth);
+        // The old targets' entries are handed out again: nothing piles up.
+        EXPECT_EQ(entries, device.textures.count);
+        EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+    }
+    ViewSize = VIEW_SIZE_DEFAULT;
+    clientWidth = clientHeight = SIZE;
+    // Targets the size of the window show it texel for texel: with the aperture closed the
+    // window is the view.
+    ViewSize = VIEW_SIZE_WINDOW;
+    app->aperture = 0;
+    Pixels combined = frame();
+    Pixels first = target(0);
+    int worst = 0;
+    for (size_t k = 0; k < first.rgb.size(); k++)
+        worst = std::max(worst, abs((int)combined.rgb[k] - (int)first.rgb[k]));
+    EXPECT_LE(worst, 2);
+    ViewSize = VIEW_SIZE_DEFAULT;
+    frame();
 }
 
 // One quad over the whole window, position and an unsigned-byte colour per

@@ -244,7 +244,8 @@ TEST_F(MainLoop, ImpossibleStoredSizesFallBackToUsableWindows) {
     for (const Case& c : cases) {
         resetFrameworkState();
         scripted::setDisplayModes({{1024, 768, 32, 85, 0}});
-        for (auto& v : c.stored) storeSetting(v.first, v.second);
+        for (auto& v : c.stored)
+            storeSetting(v.first, v.second);
         delete appInstance; // the fixture's, on the first round
         app = new TestApplication();
         appInstance = app;
@@ -260,10 +261,10 @@ TEST_F(MainLoop, FirstRunSavesAllSettings) {
     std::vector<std::string> names;
     for (auto& v : scripted::storedSettings())
         names.push_back(v.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"MouseSpeed", "InvertMouse", "ShowFPS",
-                                               "WindowedLeft", "WindowedRight", "WindowedTop",
-                                               "WindowedBottom", "Fullscreen", "Width", "Height",
-                                               "RefreshRate", "VSync", "ScreenshotFormat"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft", "WindowedRight",
+                         "WindowedTop", "WindowedBottom", "Fullscreen", "Width", "Height",
+                         "RefreshRate", "VSync", "ScreenshotFormat", "ViewSize"}));
 }
 
 TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {

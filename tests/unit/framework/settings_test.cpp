@@ -22,7 +22,7 @@ struct Settings : ::testing::Test {
 const char* const elevenNames[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
                                    "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
                                    "Width",         "Height",      "RefreshRate"};
-const char* const addedNames[] = {"VSync", "ScreenshotFormat"};
+const char* const addedNames[] = {"VSync", "ScreenshotFormat", "ViewSize"};
 
 std::vector<std::string> allNames() {
     std::vector<std::string> names(std::begin(elevenNames), std::end(elevenNames));
@@ -47,6 +47,7 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(RefreshRate, 85);
     EXPECT_EQ(VSync, VSYNC_DRIVER_DEFAULT);
     EXPECT_EQ(ScreenshotFormat, SCREENSHOT_TGA);
+    EXPECT_EQ(ViewSize, VIEW_SIZE_DEFAULT);
     saveSettings();
     EXPECT_EQ(storedNames(), allNames());
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1
@@ -73,6 +74,18 @@ TEST_F(Settings, AnyNonZeroIntegerReadsAsTrue) {
     loadSettings();
     EXPECT_TRUE(ShowFPS);
     EXPECT_FALSE(InvertMouse);
+}
+
+TEST_F(Settings, AViewSizeOtherThanTheTwoOfferedReadsAsTheDefault) {
+    const struct {
+        int stored, read;
+    } cases[] = {{0, VIEW_SIZE_WINDOW}, {512, 512}, {1024, 512}, {-1, 512}, {1, 512}};
+    for (const auto& c : cases) {
+        resetFrameworkState();
+        storeSetting("ViewSize", c.stored);
+        loadSettings();
+        EXPECT_EQ(ViewSize, c.read) << "stored " << c.stored;
+    }
 }
 
 TEST_F(Settings, NothingDirtyOpensNoStore) {
@@ -139,8 +152,11 @@ TEST_F(Settings, StoreGrowsFromEightByDoubling) {
 }
 
 TEST_F(Settings, VSyncReadsItsThreeValuesAndTakesTheDefaultForAnyOther) {
-    const int cases[][2] = {{0, VSYNC_DRIVER_DEFAULT}, {1, VSYNC_ON},  {2, VSYNC_OFF},
-                            {3, VSYNC_DRIVER_DEFAULT}, {-1, VSYNC_DRIVER_DEFAULT}};
+    const int cases[][2] = {{0, VSYNC_DRIVER_DEFAULT},
+                            {1, VSYNC_ON},
+                            {2, VSYNC_OFF},
+                            {3, VSYNC_DRIVER_DEFAULT},
+                            {-1, VSYNC_DRIVER_DEFAULT}};
     for (const auto& c : cases) {
         resetFrameworkState();
         storeSetting("VSync", c[0]);
@@ -175,7 +191,8 @@ TEST_F(Settings, LoadingResetsOverlaysAndKeyBindings) {
 }
 
 TEST_F(Settings, ScreenshotFormatReadsTgaForAnythingButOne) {
-    const int cases[][2] = {{0, SCREENSHOT_TGA}, {1, SCREENSHOT_PNG}, {2, SCREENSHOT_TGA}, {-1, SCREENSHOT_TGA}};
+    const int cases[][2] = {
+        {0, SCREENSHOT_TGA}, {1, SCREENSHOT_PNG}, {2, SCREENSHOT_TGA}, {-1, SCREENSHOT_TGA}};
     for (const auto& c : cases) {
         resetFrameworkState();
         storeSetting("screenshotformat", c[0]);

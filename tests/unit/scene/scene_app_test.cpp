@@ -1,9 +1,14 @@
 // SceneApp without a display: start-up refusals, camera collision, the focus
-// probe and its easing, the aperture keys and the camera's start.
+// probe and its easing, the aperture keys, the camera's start and the "View
+// size" menu item.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include <string>
+
+#include "framework/menu.h"
+#include "framework/settings.h"
 #include "level_fixture.h"
 #include "platform/scripted/scripted_platform.h"
 #include "scene/scene_app.h"
@@ -313,6 +318,60 @@ TEST_F(SceneAppTest, CameraStartsInTheHallLookingAlongX) {
     mat4 view = rotateXY(-app.angles.x, -app.angles.y);
     EXPECT_NEAR(view.m[8], dir.x, 1e-6f);
     EXPECT_NEAR(view.m[10], dir.z, 1e-6f);
+}
+
+// The Configure menu's item whose label starts with "View size: ", or -1.
+int viewSizeIndex(const Menu* menu) {
+    for (unsigned i = 0; i < menu->items.count; i++)
+        if (std::string(menu->items.items[i]->text).rfind("View size: ", 0) == 0) return (int)i;
+    return -1;
+}
+
+TEST_F(SceneAppTest, ViewSizeItemSwitchesBetween512AndTheWindowAndIsSaved) {
+    const struct {
+        int stored;
+        const char* shown;
+        const char* afterEnter;
+        int saved;
+    } cases[] = {
+        {VIEW_SIZE_DEFAULT, "View size: 512", "View size: Window", VIEW_SIZE_WINDOW},
+        {VIEW_SIZE_WINDOW, "View size: Window", "View size: 512", VIEW_SIZE_DEFAULT},
+    };
+    for (const auto& c : cases) {
+        scripted::reset();
+        scripted::storedSettings().push_back({"ViewSize", platform::SETTING_INTEGER, c.stored, ""});
+        scripted::setSettingsExist(true);
+        loadSettings();
+        SceneApp scene;
+        scene.buildMenus();
+        int item = viewSizeIndex(scene.configureMenu);
+        ASSERT_GE(item, 0) << "no View size item under Configure";
+        EXPECT_STREQ(c.shown, scene.configureMenu->items.items[item]->text);
+
+        // F1, down to Configure, into it, up to the last item (View size), Enter.
+        for (unsigned key : {(unsigned)platform::VK_F1, (unsigned)platform::VK_DOWN,
+                             (unsigned)platform::VK_RETURN})
+            scene.onKeyDown(key);
+        ASSERT_EQ(scene.configureMenu, scene.menus->current);
+        while (scene.configureMenu->selected != item)
+            scene.onKeyDown(platform::VK_UP);
+        scene.onKeyDown(platform::VK_RETURN);
+        EXPECT_STREQ(c.afterEnter, scene.configureMenu->items.items[item]->text);
+        EXPECT_EQ(c.saved, ViewSize);
+        EXPECT_TRUE(menuOpen) << "the menu stays open on its item";
+        EXPECT_EQ(scene.configureMenu, scene.menus->current);
+
+        saveSettings();
+        int stored = -1;
+        for (const auto& setting : scripted::storedSettings())
+            if (setting.name == "ViewSize") stored = setting.value;
+        EXPECT_EQ(c.saved, stored);
+        // The other Configure items still do what they did.
+        scene.configureMenu->selected = 0;
+        scene.onKeyDown(platform::VK_RETURN);
+        EXPECT_EQ(scene.displayModeMenu, scene.menus->current);
+        menuOpen = false;
+    }
 }
 
 } // namespace
