@@ -202,6 +202,48 @@ TEST(DepthOfField, ApertureKeysChangeTheBlur) {
     ASSERT_TRUE(s.quit());
 }
 
+TEST(ViewSize, WindowSizedViewsAreSharperWindowedAndInFullscreenAndTheChoiceIsSaved) {
+    DofSession s(demoRoot);
+    ASSERT_FALSE(startAndWait(s).empty()) << s.output();
+    // Aperture closed: what differs is only how finely the views are drawn.
+    s.desktop.keyDown("KP_Subtract");
+    s.wait(2.5);
+    s.desktop.keyUp("KP_Subtract");
+    Screenshot stretched = s.screenshot();
+    // F1, Configure, up to its last item (View size), Enter; F1 closes the menu.
+    for (const char* key : {"F1", "Down", "Return", "Up", "Return", "F1"})
+        s.desktop.key(key);
+    s.wait(1.0);
+    Screenshot fine = s.screenshot();
+    ASSERT_TRUE(stretched.ok() && fine.ok());
+    // Below the frame-rate text.
+    double a = stretched.sharpness(0, 0.15, 1, 1), b = fine.sharpness(0, 0.15, 1, 1);
+    EXPECT_GT(b, a * 1.1) << "512 x 512 views: " << a << ", window-sized: " << b;
+
+    // Fullscreen makes a new window at the mode's size; the views follow it there.
+    s.desktop.key("alt+Return");
+    ASSERT_FALSE(s.waitForWindow("^1024x768$", 60).empty()) << s.output();
+    s.wait(1.0);
+    Screenshot full = s.screenshot();
+    // The menu is where it was left: F1 and Enter switch back to 512, and again to Window.
+    for (const char* key : {"F1", "Return", "F1"})
+        s.desktop.key(key);
+    s.wait(1.0);
+    Screenshot fullStretched = s.screenshot();
+    for (const char* key : {"F1", "Return", "F1"})
+        s.desktop.key(key);
+    ASSERT_TRUE(full.ok() && fullStretched.ok());
+    EXPECT_EQ(full.width, 1024);
+    EXPECT_GT(full.meanLuminance(), 10) << "the fullscreen frame is black";
+    double c = full.sharpness(0, 0.15, 1, 1), d = fullStretched.sharpness(0, 0.15, 1, 1);
+    EXPECT_GT(c, d * 1.1) << "fullscreen, 512 x 512 views: " << d << ", window-sized: " << c;
+    s.desktop.key("alt+Return");
+    ASSERT_FALSE(s.waitForWindow("^800x600$", 60).empty()) << s.output();
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.process.exitCode(), 0) << s.output();
+    EXPECT_EQ(settingsOf(s.home)["ViewSize"], 0);
+}
+
 namespace {
 
 size_t logFrames(const std::string& log) {
