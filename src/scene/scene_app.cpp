@@ -27,10 +27,10 @@ const float COLLISION_RADIUS = 48.0f;
 const int MAX_COLLISION_STEPS = 256; // moves of up to 6144 units are walked
 const int MAX_SLIDES = 4;            // walls a swept move slides along before it stops
 const int RENDER_TARGET_SIZE = 512;
-// How the baker stores the lightmap: false while it is a gamma of 1.6, which only the
-// lighting shader can decode; true once it is the sRGB curve, which an sRGB texture decodes
-// for nothing where the driver has one. The shader's own decode stays for drivers without.
-const bool LIGHTMAP_STORED_SRGB = false;
+// The baker stores the lightmap with the sRGB curve, which an sRGB texture decodes for
+// nothing where the driver has one; the lighting shader's own decode stays for drivers
+// without. (A lightmap stored with another curve would have to be loaded as it is.)
+const bool LIGHTMAP_STORED_SRGB = true;
 const char* const VIEW_SIZE_LABEL = "View size: ";
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {

@@ -111,8 +111,12 @@ bool writeFlare(const std::string& path) {
 }
 
 // Two lamps at the flare positions, inverse-square light with hard shadows cast
-// through the level's own tree, plus an ambient term; stored with the gamma of
-// the program's lighting shader.
+// through the level's own tree, plus an ambient term; stored with the sRGB
+// curve, as the baker stores it.
+float srgbEncode(float v) {
+    return v <= 0.0031308f ? v * 12.92f : 1.055f * powf(v, 1 / 2.4f) - 0.055f;
+}
+
 bool writeLightmap(const std::string& path, Model& level) {
     addLightmapAttribute(level);
     LightmapLayout layout;
@@ -143,11 +147,10 @@ bool writeLightmap(const std::string& path, Model& level) {
                 }
                 float mapped =
                     light < 0.8f ? light : 0.8f + 0.2f * (1 - expf(-(light - 0.8f) / 0.2f));
-                unsigned char v = clampByte(powf(mapped, 1 / 1.6f));
                 unsigned char* px = pixels + ((size_t)(r.y + j) * W + r.x + i) * 3;
-                px[0] = v;
-                px[1] = clampByte(powf(mapped * 0.92f, 1 / 1.6f));
-                px[2] = clampByte(powf(mapped * 0.8f, 1 / 1.6f));
+                px[0] = clampByte(srgbEncode(mapped));
+                px[1] = clampByte(srgbEncode(mapped * 0.92f));
+                px[2] = clampByte(srgbEncode(mapped * 0.8f));
             }
     }
     Image image;
