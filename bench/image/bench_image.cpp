@@ -1,7 +1,8 @@
 // Image library speed against reference implementations on the same input, in one run:
 // block decoding against libsquish, mipmap generation against memcpy of the same bytes,
-// TGA and BMP reading against stb_image, and resampling for the record. After the runs the
-// binary prints each ratio (ours / theirs in throughput; above 1 means faster).
+// TGA and BMP reading against stb_image, and resampling and screenshot encoding (TGA, PNG)
+// for the record. After the runs the binary prints each ratio (ours / theirs in throughput;
+// above 1 means faster).
 #include "image/image.h"
 
 #include <benchmark/benchmark.h>
@@ -229,6 +230,31 @@ void BM_Resize1024to2048_bicubic(benchmark::State& s) {
 }
 IMAGE_BENCHMARK(BM_Resize1024to2048_bilinear);
 IMAGE_BENCHMARK(BM_Resize1024to2048_bicubic);
+
+// A screenshot's encoding, for the record: an 800 x 600 RGB frame of gradients with a little
+// noise, as TGA (what F9 wrote before) and as PNG.
+void encodeScreenshot(benchmark::State& state, const char* name) {
+    std::vector<unsigned char> rgb = picture(800, 600, 3);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        Image image;
+        image.setPixels(rgb.data(), 800, 600, RGB8, false, false);
+        unsigned char* data;
+        if (!image.saveToMemory(name, true, &data, &bytes)) state.SkipWithError(lastImageError());
+        benchmark::DoNotOptimize(data);
+        free(data);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(800) * 600 * 3);
+    state.counters["file_bytes"] = double(bytes);
+}
+void BM_EncodeScreenshot800x600_tga(benchmark::State& s) {
+    encodeScreenshot(s, "shot.tga");
+}
+void BM_EncodeScreenshot800x600_png(benchmark::State& s) {
+    encodeScreenshot(s, "shot.png");
+}
+IMAGE_BENCHMARK(BM_EncodeScreenshot800x600_tga);
+IMAGE_BENCHMARK(BM_EncodeScreenshot800x600_png);
 
 // Keeps each benchmark's fastest time per iteration so that main can print the ratios.
 struct RatioReporter : benchmark::ConsoleReporter {
