@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "bench_scene_frame: --view-size takes 512 or window\n");
                 return 2;
             }
-            ViewSize = strcmp(argv[i + 1], "window") ? VIEW_SIZE_DEFAULT : VIEW_SIZE_WINDOW;
+            ViewSize = strcmp(argv[i + 1], "window") ? VIEW_SIZE_512 : VIEW_SIZE_WINDOW;
         }
         if (!strcmp(argv[i], "--size") &&
             (sscanf(argv[i + 1], "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 64 ||

@@ -21,7 +21,7 @@ bool Fullscreen = false;
 int Width = 1024, Height = 768, RefreshRate = 85;
 int VSync = VSYNC_DRIVER_DEFAULT;
 int ScreenshotFormat = SCREENSHOT_TGA;
-int ViewSize = VIEW_SIZE_DEFAULT;
+int ViewSize = VIEW_SIZE_512;
 
 SettingsStore::~SettingsStore() {
     release();
@@ -133,8 +133,8 @@ void loadSettings(bool firstRun) {
     ScreenshotFormat = store.getInt("ScreenshotFormat", SCREENSHOT_TGA) == SCREENSHOT_PNG
                            ? SCREENSHOT_PNG
                            : SCREENSHOT_TGA;
-    ViewSize = store.getInt("ViewSize", VIEW_SIZE_DEFAULT) == VIEW_SIZE_WINDOW ? VIEW_SIZE_WINDOW
-                                                                               : VIEW_SIZE_DEFAULT;
+    ViewSize = store.getInt("ViewSize", VIEW_SIZE_512) == VIEW_SIZE_WINDOW ? VIEW_SIZE_WINDOW
+                                                                               : VIEW_SIZE_512;
     setDefaultKeyBindings();
 }
 

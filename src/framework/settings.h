@@ -46,8 +46,8 @@ extern int Width, Height, RefreshRate;
 // Vertical sync: "Driver default" leaves the swap interval as the driver set it.
 enum { VSYNC_DRIVER_DEFAULT = 0, VSYNC_ON = 1, VSYNC_OFF = 2 };
 extern int VSync; // stored as "VSync"; any other stored value reads as the default
-// Size of the scene's eight views: 512 (512 x 512) or VIEW_SIZE_WINDOW (the window's size).
-enum { VIEW_SIZE_DEFAULT = 512, VIEW_SIZE_WINDOW = 0 };
+// Size of the scene's eight views: 512 x 512, or the window's size.
+enum { VIEW_SIZE_512 = 0, VIEW_SIZE_WINDOW = 1 };
 extern int ViewSize; // stored as "ViewSize"; any other stored value reads as the default
 
 // The file kind of screenshots: SCREENSHOT_TGA (the default) or SCREENSHOT_PNG.

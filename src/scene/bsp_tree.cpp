@@ -300,10 +300,10 @@ int32_t BspTree::flatten(const BspNode* node) {
         for (int k = 0; k < 3; k++) {
             const vec3& b = *corner[k];
             if (queryTriangles.count == 0 && k == 0) boundsLow = boundsHigh = b;
-            boundsLow = vec3{fminf(boundsLow.x, b.x), fminf(boundsLow.y, b.y),
-                             fminf(boundsLow.z, b.z)};
-            boundsHigh = vec3{fmaxf(boundsHigh.x, b.x), fmaxf(boundsHigh.y, b.y),
-                              fmaxf(boundsHigh.z, b.z)};
+            boundsLow =
+                vec3{fminf(boundsLow.x, b.x), fminf(boundsLow.y, b.y), fminf(boundsLow.z, b.z)};
+            boundsHigh =
+                vec3{fmaxf(boundsHigh.x, b.x), fmaxf(boundsHigh.y, b.y), fmaxf(boundsHigh.z, b.z)};
             const vec3& a = *corner[(k + 2) % 3];
             qt.edge[k] = cross(n, b - a);
             qt.edgeOffset[k] = dot(qt.edge[k], b);

@@ -55,8 +55,8 @@ class BspTree {
     // frontOnly, only crossings from a triangle's front to its back count.
     // Outputs are untouched on a miss. hitNormal, when given, receives the normal
     // of the plane the hit triangle lies in.
-    bool intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly,
-                   void** userData, vec3* hitNormal = nullptr) const;
+    bool intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly, void** userData,
+                   vec3* hitNormal = nullptr) const;
 
     // The box around every corner of the built tree; false for an empty tree.
     bool bounds(vec3& low, vec3& high) const;

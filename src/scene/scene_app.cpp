@@ -31,7 +31,6 @@ const int RENDER_TARGET_SIZE = 512;
 // nothing where the driver has one; the lighting shader's own decode stays for drivers
 // without. (A lightmap stored with another curve would have to be loaded as it is.)
 const bool LIGHTMAP_STORED_SRGB = true;
-const char* const VIEW_SIZE_LABEL = "View size: ";
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
     "../Textures/floor_wood_4.dds", "../Textures/floor_wood_3.dds", "../Textures/floor6.dds"};
@@ -47,7 +46,7 @@ void refuse(const char* text) {
 SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
-      lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), viewSizeItem(-1) {
+      lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0) {
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
     flareSizes[0] = flareSizes[1] = 50;
@@ -276,8 +275,8 @@ namespace {
 
 // The part [enter, leave] of the way from + t (to - from), t in [0, 1], that lies
 // in the box; false when none does. In double precision: the way may be huge.
-bool clipToBox(const vec3& from, const vec3& to, const vec3& low, const vec3& high,
-               double& enter, double& leave) {
+bool clipToBox(const vec3& from, const vec3& to, const vec3& low, const vec3& high, double& enter,
+               double& leave) {
     const double start[3] = {from.x, from.y, from.z};
     const double way[3] = {(double)to.x - from.x, (double)to.y - from.y, (double)to.z - from.z};
     const double lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
@@ -327,14 +326,12 @@ vec3 SceneApp::sweptMove(const vec3& proposed) const {
         double enter, leave;
         vec3 hit, normal;
         if (!clipToBox(at, target, low, high, enter, leave) ||
-            !bsp.intersect(along(at, target, enter), along(at, target, leave), &hit, false,
-                           nullptr, &normal))
-        {
+            !bsp.intersect(along(at, target, enter), along(at, target, leave), &hit, false, nullptr,
+                           &normal)) {
             // Nothing in the way. Within the level the camera still walks, to slide
             // along what it grazes; out of it there is nothing to graze.
-            const bool inside = target.x >= low.x && target.x <= high.x &&
-                                target.y >= low.y && target.y <= high.y &&
-                                target.z >= low.z && target.z <= high.z;
+            const bool inside = target.x >= low.x && target.x <= high.x && target.y >= low.y &&
+                                target.y <= high.y && target.z >= low.z && target.z <= high.z;
             if (inside) return walk(at, target);
             vec3 end = target;
             bsp.pushSphere(end, COLLISION_RADIUS);
@@ -419,19 +416,10 @@ bool SceneApp::drawFrame() {
 
 void SceneApp::buildMenus() {
     GLApplication::buildMenus();
-    if (!configureMenu) return;
-    String label(VIEW_SIZE_LABEL);
-    label.append(ViewSize == VIEW_SIZE_WINDOW ? "Window" : "512");
-    viewSizeItem = configureMenu->addItem(label.data);
-}
-
-bool SceneApp::onMenuItem() {
-    Menu* menu = menus ? menus->current : nullptr;
-    if (!menu || menu != configureMenu || menu->selected != viewSizeItem || viewSizeItem < 0)
-        return GLApplication::onMenuItem();
-    ViewSize = ViewSize == VIEW_SIZE_WINDOW ? VIEW_SIZE_DEFAULT : VIEW_SIZE_WINDOW;
-    menu->items.items[viewSizeItem]->setValue(ViewSize == VIEW_SIZE_WINDOW ? "Window" : "512");
-    return true;
+    // In the order of the stored values (VIEW_SIZE_512, VIEW_SIZE_WINDOW); the next frame
+    // makes the targets at the size chosen.
+    static const char* const viewSizeNames[] = {"512", "Window"};
+    if (configureMenu) configureMenu->addChoiceItem("View size: ", &ViewSize, viewSizeNames, 2);
 }
 
 void SceneApp::renderView(int index) {

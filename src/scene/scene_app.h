@@ -51,8 +51,6 @@ class SceneApp : public GLApplication {
     // "Window" view size.
     int viewWidth, viewHeight;
     int viewSizeLimit; // the driver's largest texture and renderbuffer side
-    // The "View size" item of the Configure menu.
-    int viewSizeItem;
 
     SceneApp();
     ~SceneApp() override;
@@ -76,10 +74,9 @@ class SceneApp : public GLApplication {
     void renderView(int index);
     void drawFlares();
 
-    // Adds "View size" to the Configure menu; Enter on it switches between 512 and
-    // "Window", which the next frame takes up.
+    // Adds "View size" (512 or "Window") to the Configure menu; the next frame takes up a
+    // change.
     void buildMenus() override;
-    bool onMenuItem() override;
     // The size the targets should have now: 512 x 512, or the client size (at least 1 x 1,
     // at most what the driver can draw into) under the "Window" view size.
     void wantedViewSize(int& width, int& height) const;

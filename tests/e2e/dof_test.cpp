@@ -241,7 +241,7 @@ TEST(ViewSize, WindowSizedViewsAreSharperWindowedAndInFullscreenAndTheChoiceIsSa
     ASSERT_FALSE(s.waitForWindow("^800x600$", 60).empty()) << s.output();
     ASSERT_TRUE(s.quit());
     EXPECT_EQ(s.process.exitCode(), 0) << s.output();
-    EXPECT_EQ(settingsOf(s.home)["ViewSize"], 0);
+    EXPECT_EQ(settingsOf(s.home)["ViewSize"], 1); // "Window"
 }
 
 namespace {

@@ -379,14 +379,14 @@ TEST_F(SceneGL, UnderTheWindowViewSizeTheTargetsFollowTheClientSize) {
     struct Step {
         int viewSize, clientWidth, clientHeight, targetWidth, targetHeight;
     } steps[] = {
-        {VIEW_SIZE_DEFAULT, SIZE, SIZE, 512, 512},
+        {VIEW_SIZE_512, SIZE, SIZE, 512, 512},
         {VIEW_SIZE_WINDOW, SIZE, SIZE, SIZE, SIZE},
         {VIEW_SIZE_WINDOW, 320, 200, 320, 200},
         {VIEW_SIZE_WINDOW, 640, 480, 640, 480},
         {VIEW_SIZE_WINDOW, 0, 0, 1, 1},
-        {VIEW_SIZE_DEFAULT, 640, 480, 512, 512},
+        {VIEW_SIZE_512, 640, 480, 512, 512},
         {VIEW_SIZE_WINDOW, SIZE, SIZE, SIZE, SIZE},
-        {VIEW_SIZE_DEFAULT, SIZE, SIZE, 512, 512},
+        {VIEW_SIZE_512, SIZE, SIZE, 512, 512},
     };
     RenderDevice& device = *app->renderDevice;
     const unsigned entries = device.textures.count;
@@ -407,7 +407,7 @@ TEST_F(SceneGL, UnderTheWindowViewSizeTheTargetsFollowTheClientSize) {
         EXPECT_EQ(entries, device.textures.count);
         EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
     }
-    ViewSize = VIEW_SIZE_DEFAULT;
+    ViewSize = VIEW_SIZE_512;
     clientWidth = clientHeight = SIZE;
     // Targets the size of the window show it texel for texel: with the aperture closed the
     // window is the view.
@@ -419,7 +419,7 @@ TEST_F(SceneGL, UnderTheWindowViewSizeTheTargetsFollowTheClientSize) {
     for (size_t k = 0; k < first.rgb.size(); k++)
         worst = std::max(worst, abs((int)combined.rgb[k] - (int)first.rgb[k]));
     EXPECT_LE(worst, 2);
-    ViewSize = VIEW_SIZE_DEFAULT;
+    ViewSize = VIEW_SIZE_512;
     frame();
 }
 

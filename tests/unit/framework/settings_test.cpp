@@ -47,7 +47,7 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(RefreshRate, 85);
     EXPECT_EQ(VSync, VSYNC_DRIVER_DEFAULT);
     EXPECT_EQ(ScreenshotFormat, SCREENSHOT_TGA);
-    EXPECT_EQ(ViewSize, VIEW_SIZE_DEFAULT);
+    EXPECT_EQ(ViewSize, VIEW_SIZE_512);
     saveSettings();
     EXPECT_EQ(storedNames(), allNames());
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1
@@ -79,7 +79,11 @@ TEST_F(Settings, AnyNonZeroIntegerReadsAsTrue) {
 TEST_F(Settings, AViewSizeOtherThanTheTwoOfferedReadsAsTheDefault) {
     const struct {
         int stored, read;
-    } cases[] = {{0, VIEW_SIZE_WINDOW}, {512, 512}, {1024, 512}, {-1, 512}, {1, 512}};
+    } cases[] = {{0, VIEW_SIZE_512},
+                 {1, VIEW_SIZE_WINDOW},
+                 {512, VIEW_SIZE_512},
+                 {2, VIEW_SIZE_512},
+                 {-1, VIEW_SIZE_512}};
     for (const auto& c : cases) {
         resetFrameworkState();
         storeSetting("ViewSize", c.stored);

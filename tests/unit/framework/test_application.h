@@ -86,7 +86,7 @@ inline void resetFrameworkState() {
     RefreshRate = 85;
     VSync = VSYNC_DRIVER_DEFAULT;
     ScreenshotFormat = SCREENSHOT_TGA;
-    ViewSize = VIEW_SIZE_DEFAULT;
+    ViewSize = VIEW_SIZE_512;
     restartWindow = contextCreated = resourcesLoaded = mouseCaptured = false;
     windowCenterX = windowCenterY = clientWidth = clientHeight = 0;
     ticksPerSecond = 0;

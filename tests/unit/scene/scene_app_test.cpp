@@ -146,13 +146,15 @@ TEST_F(SceneAppTest, ShortAndMediumMovesEndWhereTheyAlwaysDid) {
         {"into the floor", v(0, -190, 200), v(0, -215, 200), v(0, -202, 200)},
         {"against a pillar", v(-160, 0, 350), v(-140, 0, 350), v(-148, 0, 350)},
         {"90 units into a wall", v(1000, 0, 500), v(1090, 0, 500), v(1052, 0, 500)},
-        {"sliding past a pillar's corner", v(0, -100, 200), v(700, -400, 900), v(700.000244f, -202, 854.273254f)},
+        {"sliding past a pillar's corner", v(0, -100, 200), v(700, -400, 900),
+         v(700.000244f, -202, 854.273254f)},
         {"into a corner of the hall", v(0, 0, 500), v(4000, 3000, 2000), v(1052, 252, 952)},
         {"6100 units along x", v(0, 0, 500), v(6100, 0, 500), v(1052, 0, 500)},
         {"6144 units along x", v(0, 0, 500), v(6144, 0, 500), v(1052, 0, 500)},
         {"through a pillar", v(-200, 0, 350), v(100, 0, 350), v(-148, 0, 350)},
         {"grazing a wall", v(1040, 0, 0), v(1060, 0, 900), v(1052, 0, 899.999817f)},
-        {"up through the ceiling", v(500, 200, 500), v(520, 2000, 480), v(520.000549f, 252, 480.000366f)},
+        {"up through the ceiling", v(500, 200, 500), v(520, 2000, 480),
+         v(520.000549f, 252, 480.000366f)},
     };
     for (const auto& c : cases) {
         app.position = c.from;
@@ -168,8 +170,8 @@ TEST_F(SceneAppTest, ShortAndMediumMovesEndWhereTheyAlwaysDid) {
 bool insideTheHall(const vec3& p) {
     const float r = 47.9f;
     auto within = [&](vec3 lo, vec3 hi, float grow) {
-        return p.x > lo.x - grow && p.x < hi.x + grow && p.y > lo.y - grow &&
-               p.y < hi.y + grow && p.z > lo.z - grow && p.z < hi.z + grow;
+        return p.x > lo.x - grow && p.x < hi.x + grow && p.y > lo.y - grow && p.y < hi.y + grow &&
+               p.z > lo.z - grow && p.z < hi.z + grow;
     };
     if (!within(v(-800, -250, -100), v(1100, 300, 1000), -r)) return false;
     for (const vec3& lo : {v(-100, -250, 300), v(300, -250, 600), v(-700, -250, 700)})
@@ -334,8 +336,8 @@ TEST_F(SceneAppTest, ViewSizeItemSwitchesBetween512AndTheWindowAndIsSaved) {
         const char* afterEnter;
         int saved;
     } cases[] = {
-        {VIEW_SIZE_DEFAULT, "View size: 512", "View size: Window", VIEW_SIZE_WINDOW},
-        {VIEW_SIZE_WINDOW, "View size: Window", "View size: 512", VIEW_SIZE_DEFAULT},
+        {VIEW_SIZE_512, "View size: 512", "View size: Window", VIEW_SIZE_WINDOW},
+        {VIEW_SIZE_WINDOW, "View size: Window", "View size: 512", VIEW_SIZE_512},
     };
     for (const auto& c : cases) {
         scripted::reset();
@@ -366,6 +368,12 @@ TEST_F(SceneAppTest, ViewSizeItemSwitchesBetween512AndTheWindowAndIsSaved) {
         for (const auto& setting : scripted::storedSettings())
             if (setting.name == "ViewSize") stored = setting.value;
         EXPECT_EQ(c.saved, stored);
+        // Left and Right step it too, as the other choices of the menu.
+        scene.onKeyDown(platform::VK_RIGHT);
+        EXPECT_STREQ(c.shown, scene.configureMenu->items.items[item]->text);
+        EXPECT_EQ(c.stored, ViewSize);
+        scene.onKeyDown(platform::VK_LEFT);
+        EXPECT_EQ(c.saved, ViewSize);
         // The other Configure items still do what they did.
         scene.configureMenu->selected = 0;
         scene.onKeyDown(platform::VK_RETURN);
