@@ -11,8 +11,10 @@ MINUTES    ?= 10
 FUZZ_RUNS  ?=
 LEAK_FRAMES ?= 600
 ARGS       ?=
+SESSIONS   ?= 4
+SEED       ?=
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck fuzz install format clean
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean
 
 all: build
 
@@ -52,10 +54,14 @@ test: deps
 test-main: build
 	scripts/run-tests $(BUILD) $(JOBS)
 
-test-asan: deps
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON
-	cmake --build build-asan -j $(JOBS) --target unit_tests
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L unit
+# The unit tests and the short monkey run of dof under the sanitizers; the monkey copies
+# the normal build's data tree.
+test-asan: configure
+	cmake --build $(BUILD) -j $(JOBS) --target demo_data
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON \
+	  -DDOF_MONKEY_DATA=$(CURDIR)/$(BUILD)/demo
+	cmake --build build-asan -j $(JOBS) --target unit_tests dof
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L 'unit|monkey'
 
 test-fuzz: deps
 	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOF_FUZZ=ON \
@@ -85,6 +91,17 @@ soak: build
 # a leak in our own code. Too slow for make test.
 leakcheck: deps
 	FRAMES=$(LEAK_FRAMES) scripts/leakcheck
+
+# make monkey MINUTES=N SESSIONS=N SEED=N: N sessions of dof side by side (the sanitizer
+# and the release build in turn), each in its own virtual X server, driven by random user
+# actions for N minutes; failed runs are kept in build/monkey with the seed to replay them.
+monkey: build
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON \
+	  -DDOF_MONKEY_DATA=$(CURDIR)/$(BUILD)/demo
+	cmake --build build-asan -j $(JOBS) --target dof
+	scripts/monkey --minutes $(MINUTES) --sessions $(SESSIONS) $(if $(SEED),--seed $(SEED)) \
+	  --release $(BUILD)/demo/Dof/dof --asan build-asan/demo/Dof/dof --data $(BUILD)/demo \
+	  --flight assets/flight.path --out $(BUILD)/monkey
 
 # make fuzz SECONDS=N: every fuzz target for N seconds each.
 fuzz: deps
