@@ -94,7 +94,7 @@ bool DofSession::start(const std::string& program, const std::vector<std::string
 }
 
 std::string DofSession::waitForWindow(const std::string& titleRegex, double seconds) {
-    window = desktop.findWindow(titleRegex, seconds);
+    window = desktop.findWindow(titleRegex, seconds, &process);
     if (window.empty()) {
         reportProgramState(process, desktop);
         return window;

@@ -40,7 +40,8 @@ public:
 
     // The program (the private tree's dof unless named) with its command-line arguments.
     bool start(const std::string& program = "", const std::vector<std::string>& arguments = {});
-    // Waits for the program's window titled by `titleRegex`, focuses it; empty when none.
+    // Waits for the program's window titled by `titleRegex`, focuses it; empty when none
+    // came within `seconds` or the program has ended.
     std::string waitForWindow(const std::string& titleRegex, double seconds = 120);
     // Types a command into the console and returns the reply lines it added to the
     // history (read through the clipboard copy, as a user would paste them).

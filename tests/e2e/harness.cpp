@@ -188,12 +188,15 @@ std::string Desktop::xdotool(const std::vector<std::string>& args, double second
     return capture(argv, displayEnv, seconds);
 }
 
-std::string Desktop::findWindow(const std::string& nameRegex, double seconds) {
+std::string Desktop::findWindow(const std::string& nameRegex, double seconds, Process* owner) {
     // xdotool cannot read a name stored as UTF8_STRING (SDL's message box does that),
     // so the names come from xwininfo's tree; each candidate must be viewable.
     std::regex pattern(nameRegex);
     std::string id;
-    bool found = waitFor(seconds, [&] {
+    bool ended = false;
+    waitFor(seconds, [&] {
+        // Checked before the windows, so that a window shown just before the end counts.
+        ended = owner && !owner->running();
         std::istringstream tree(capture({"xwininfo", "-root", "-tree"}, displayEnv, 10));
         for (std::string line; std::getline(tree, line);) {
             size_t start = line.find("0x"), open = line.find(" \"");
@@ -209,9 +212,13 @@ std::string Desktop::findWindow(const std::string& nameRegex, double seconds) {
                 return true;
             }
         }
-        return false;
+        return ended;
     });
-    if (!found)
+    if (id.empty() && ended)
+        std::fprintf(stderr,
+                     "e2e: stopped waiting for a window named /%s/: its program has ended\n",
+                     nameRegex.c_str());
+    else if (id.empty())
         std::fprintf(stderr, "e2e: gave up after %g s waiting for a window named /%s/\n", seconds,
                      nameRegex.c_str());
     return id;

@@ -73,9 +73,10 @@ private:
 class Desktop {
 public:
     explicit Desktop(const VirtualDisplay& display) : displayEnv(display.env()) {}
-    // The first window whose name matches the regular expression, waiting up to `seconds`
-    // (empty, and a line on standard error, when none came).
-    std::string findWindow(const std::string& nameRegex, double seconds);
+    // The first window whose name matches the regular expression, waiting up to `seconds`,
+    // or until `owner` (when given) has ended; empty, and a line on standard error, when
+    // none came.
+    std::string findWindow(const std::string& nameRegex, double seconds, Process* owner = nullptr);
     std::string windowName(const std::string& window);
     bool windowGeometry(const std::string& window, int& x, int& y, int& width, int& height);
     void focus(const std::string& window);
