@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -104,6 +106,18 @@ TEST_F(Lightmap, NoTexelIsStoredAtTheTopOfTheRange) {
     for (size_t i = 0; i < (size_t)image.width * image.height * 3; i++)
         top = std::max(top, (int)image.pixels[i]);
     EXPECT_LT(top, 255);
+}
+
+TEST(LightBaker, ToneCurveKnowsTheLightingShadersScale) {
+    // The baker divides by the shader's LIGHT_SCALE so that base x light stays below
+    // white; were the two to differ, the shoulder would be cut off or fall short.
+    std::vector<uint8_t> file = readFile(demoPath("Dof/lighting.shd"));
+    std::string text(file.begin(), file.end());
+    const std::string name = "const float LIGHT_SCALE = ";
+    size_t at = text.find(name);
+    ASSERT_NE(at, std::string::npos) << "lighting.shd defines no LIGHT_SCALE";
+    EXPECT_FLOAT_EQ(std::strtof(text.c_str() + at + name.size(), nullptr),
+                    levelBakeSettings().tone.lightScale);
 }
 
 TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
