@@ -1,8 +1,13 @@
 // BspTree build time and query rates on generated levels of about 1 000, 4 000
 // and 16 000 triangles, beside a brute-force loop over every triangle running
-// the same queries in the same process.
+// the same queries in the same process. The generated levels' queries are short
+// in effect: focus probes from inside a room, which end at its first wall, and
+// spheres near a wall. The shipped level (the build's Models/Quarnel/Map.vorn) is
+// also asked long segments between random points of its box, either way through a
+// wall, as the baker's shadow rays are: many cross open space and whole subtrees.
 //
 //   build/bench/scene/bench_scene --benchmark_filter=Bsp
+//   build/bench/scene/bench_scene --benchmark_filter=LongSegments
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +17,7 @@
 #include "level_fixture.h"
 #include "scene/bsp_tree.h"
 #include "scene/lightmap_layout.h"
+#include "scene/model.h"
 
 namespace {
 
@@ -214,6 +220,106 @@ void BM_BrutePushSphere(benchmark::State& state) {
     state.counters["pushRate"] = (double)moved / (double)state.iterations();
 }
 BENCHMARK(BM_BrutePushSphere)->Arg(1000)->Arg(4000)->Arg(16000);
+
+// The shipped level as the scene builds its tree, its triangles for the brute force,
+// and 1024 segments between random points of its bounding box.
+struct ShippedLevel {
+    bool ok = false;
+    std::vector<Triangle> triangles;
+    BspTree tree;
+    std::vector<vec3> from, to;
+    ShippedLevel() {
+        Model model;
+        if (!model.load(SCENE_DEMO_ROOT "/Models/Quarnel/Map.vorn")) return;
+        addLightmapAttribute(model);
+        LightmapLayout layout;
+        if (!layoutLightmap(model, layout)) return;
+        addLevelTriangles(model, layout, tree);
+        for (unsigned i = 0; i < tree.pending.count; i++) {
+            const BspTriangle& t = *tree.pending.items[i];
+            triangles.push_back({t.corner0, t.corner1, t.corner2});
+        }
+        if (!tree.build(3, 1, 2)) return;
+        vec3 low, high;
+        if (!tree.bounds(low, high)) return;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> unit(0, 1);
+        auto point = [&] {
+            return vec3{low.x + unit(rng) * (high.x - low.x), low.y + unit(rng) * (high.y - low.y),
+                        low.z + unit(rng) * (high.z - low.z)};
+        };
+        for (int i = 0; i < 1024; i++) {
+            from.push_back(point());
+            to.push_back(point());
+        }
+        ok = true;
+    }
+};
+
+const ShippedLevel& shippedLevel() {
+    static ShippedLevel level;
+    return level;
+}
+
+// The nearest crossing either way through a triangle, as intersect without frontOnly.
+bool bruteIntersectEitherWay(const std::vector<Triangle>& tris, vec3 p0, vec3 p1, vec3* hit) {
+    float best = INFINITY;
+    for (const Triangle& t : tris) {
+        vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
+        float d = -dot(n, t.a);
+        float d0 = dot(n, p0) + d, d1 = dot(n, p1) + d;
+        if (!((d0 > 0 && d1 < 0) || (d0 <= 0 && d1 > 0))) continue;
+        float s = d0 / (d0 - d1);
+        if (s >= best) continue;
+        vec3 p = p0 + s * (p1 - p0);
+        const vec3 c[3] = {t.a, t.b, t.c};
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; k++) {
+            vec3 e = cross(n, c[k] - c[(k + 2) % 3]);
+            inside = dot(e, p) - dot(e, c[k]) >= 0;
+        }
+        if (inside) {
+            best = s;
+            *hit = p;
+        }
+    }
+    return best < INFINITY;
+}
+
+void BM_BspLongSegments(benchmark::State& state) {
+    const ShippedLevel& level = shippedLevel();
+    if (!level.ok) {
+        state.SkipWithError("no shipped level in " SCENE_DEMO_ROOT);
+        return;
+    }
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += level.tree.intersect(level.from[i], level.to[i], &hit, false, nullptr);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
+    state.counters["triangles"] = (double)level.triangles.size();
+}
+BENCHMARK(BM_BspLongSegments);
+
+void BM_BruteLongSegments(benchmark::State& state) {
+    const ShippedLevel& level = shippedLevel();
+    if (!level.ok) {
+        state.SkipWithError("no shipped level in " SCENE_DEMO_ROOT);
+        return;
+    }
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += bruteIntersectEitherWay(level.triangles, level.from[i], level.to[i], &hit);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
+}
+BENCHMARK(BM_BruteLongSegments);
 
 // The whole start-up work of the scene on the CPU: layout and tree.
 void BM_LevelLayoutAndTree(benchmark::State& state) {
