@@ -99,13 +99,15 @@ Queries makeQueries(const Level& level, int count) {
     return q;
 }
 
-bool bruteIntersect(const std::vector<Triangle>& tris, vec3 p0, vec3 p1, vec3* hit) {
+// The nearest crossing of a triangle from its front (or, without frontOnly, either way).
+bool bruteIntersect(const std::vector<Triangle>& tris, vec3 p0, vec3 p1, vec3* hit,
+                    bool frontOnly = true) {
     float best = INFINITY;
     for (const Triangle& t : tris) {
         vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
         float d = -dot(n, t.a);
         float d0 = dot(n, p0) + d, d1 = dot(n, p1) + d;
-        if (!(d0 > 0 && d1 < 0)) continue;
+        if (!((d0 > 0 && d1 < 0) || (!frontOnly && d0 <= 0 && d1 > 0))) continue;
         float s = d0 / (d0 - d1);
         if (s >= best) continue;
         vec3 p = p0 + s * (p1 - p0);
@@ -261,31 +263,6 @@ const ShippedLevel& shippedLevel() {
     return level;
 }
 
-// The nearest crossing either way through a triangle, as intersect without frontOnly.
-bool bruteIntersectEitherWay(const std::vector<Triangle>& tris, vec3 p0, vec3 p1, vec3* hit) {
-    float best = INFINITY;
-    for (const Triangle& t : tris) {
-        vec3 n = normalize(cross(t.b - t.a, t.c - t.a));
-        float d = -dot(n, t.a);
-        float d0 = dot(n, p0) + d, d1 = dot(n, p1) + d;
-        if (!((d0 > 0 && d1 < 0) || (d0 <= 0 && d1 > 0))) continue;
-        float s = d0 / (d0 - d1);
-        if (s >= best) continue;
-        vec3 p = p0 + s * (p1 - p0);
-        const vec3 c[3] = {t.a, t.b, t.c};
-        bool inside = true;
-        for (int k = 0; k < 3 && inside; k++) {
-            vec3 e = cross(n, c[k] - c[(k + 2) % 3]);
-            inside = dot(e, p) - dot(e, c[k]) >= 0;
-        }
-        if (inside) {
-            best = s;
-            *hit = p;
-        }
-    }
-    return best < INFINITY;
-}
-
 void BM_BspLongSegments(benchmark::State& state) {
     const ShippedLevel& level = shippedLevel();
     if (!level.ok) {
@@ -313,7 +290,7 @@ void BM_BruteLongSegments(benchmark::State& state) {
     size_t i = 0, hits = 0;
     for (auto _ : state) {
         vec3 hit;
-        hits += bruteIntersectEitherWay(level.triangles, level.from[i], level.to[i], &hit);
+        hits += bruteIntersect(level.triangles, level.from[i], level.to[i], &hit, false);
         i = (i + 1) & 1023;
     }
     state.SetItemsProcessed(state.iterations());

@@ -198,8 +198,7 @@ struct TgaPixelWriter {
 
 // Decodes run-length packets into the writer until count pixels are written; packets
 // that reach past the image are clipped. False when the stream ends first.
-bool unpackTgaRle(const unsigned char* src, size_t available, TgaPixelWriter& out,
-                  size_t count) {
+bool unpackTgaRle(const unsigned char* src, size_t available, TgaPixelWriter& out, size_t count) {
     const size_t b = size_t(out.storedBytes);
     size_t pos = 0, done = 0;
     while (done < count) {
@@ -276,8 +275,8 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
     }
 
     if (!allocatePixels(*this, w, h, fmt, allocateMips)) return false;
-    TgaPixelWriter out{pixels,    size_t(w), size_t(h), topDown, depth,  b,
-                       bytesPerPixel(fmt), rgbOrder,  hasMap,    palette};
+    TgaPixelWriter out{pixels, size_t(w),          size_t(h), topDown, depth,
+                       b,      bytesPerPixel(fmt), rgbOrder,  hasMap,  palette};
     if (!runLength) {
         out.literal(stored, count);
     } else if (!unpackTgaRle(stored, available, out, count)) {

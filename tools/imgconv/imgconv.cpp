@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
             greyscale = true;
         else if (!strcmp(a, "--resize")) {
             if (i + 1 == argc) {
-                fprintf(stderr, "imgconv: --resize needs a value: WxH[:nearest|bilinear|bicubic]\n");
+                fprintf(stderr,
+                        "imgconv: --resize needs a value: WxH[:nearest|bilinear|bicubic]\n");
                 return 2;
             }
             resize = true;

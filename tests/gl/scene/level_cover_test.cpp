@@ -164,9 +164,9 @@ TEST_F(LevelCover, HugeMovesStayInTheLevel) {
                         app->moveCamera(from + along * dir);
                         const vec3 p = app->position;
                         EXPECT_TRUE(insideTheLevel(app->bsp, p))
-                            << "from " << forward << " along the hall, by " << along
-                            << " along " << dir.x << ", " << dir.y << ", " << dir.z
-                            << ": ended at " << p.x << ", " << p.y << ", " << p.z;
+                            << "from " << forward << " along the hall, by " << along << " along "
+                            << dir.x << ", " << dir.y << ", " << dir.z << ": ended at " << p.x
+                            << ", " << p.y << ", " << p.z;
                     }
                 }
     }

@@ -209,8 +209,13 @@ TEST(Batch, ReadAtAnyPositionStaysInsideTheBuffer) {
     const struct {
         size_t pos;
         bool ok;
-    } cases[] = {{8, true},           {9, false}, {bytes.size() - 1, false}, {bytes.size(), false},
-                 {bytes.size() + 1, false}, {bytes.size() + 4096, false}, {SIZE_MAX, false}};
+    } cases[] = {{8, true},
+                 {9, false},
+                 {bytes.size() - 1, false},
+                 {bytes.size(), false},
+                 {bytes.size() + 1, false},
+                 {bytes.size() + 4096, false},
+                 {SIZE_MAX, false}};
     for (const auto& c : cases) {
         Batch batch;
         size_t pos = c.pos;
