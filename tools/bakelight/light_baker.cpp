@@ -38,7 +38,9 @@ void basis(const vec3& n, vec3& t, vec3& b) {
 
 } // namespace
 
-float ToneCurve::map(float x) const { return map(x, white); }
+float ToneCurve::map(float x) const {
+    return map(x, white);
+}
 
 float ToneCurve::map(float x, float ceiling) const {
     if (!(x > 0)) return 0;
@@ -167,7 +169,7 @@ vec3 BakeContext::indirectAt(const vec3& point, const vec3& normal, uint32_t see
 }
 
 vec3 PassLight::leaving(const LightmapFrame* frame, const vec3& point,
-                          const BakeSettings& settings) const {
+                        const BakeSettings& settings) const {
     unsigned k = (unsigned)(frame - layout->frames.items);
     if (k >= layout->rects.count) return {0, 0, 0};
     const LightmapRect& r = layout->rects.items[k];
@@ -196,7 +198,9 @@ vec3 PassLight::leaving(const LightmapFrame* frame, const vec3& point,
 
 namespace {
 
-uint8_t encodeByte(float stored) { return (uint8_t)std::lround(srgbEncode(stored) * 255.0f); }
+uint8_t encodeByte(float stored) {
+    return (uint8_t)std::lround(srgbEncode(stored) * 255.0f);
+}
 
 struct Work {
     unsigned batch, quad, rect; // which quad; rect is its index in the layout
@@ -308,7 +312,8 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
                         continue;
                     }
                     // Each bounce casts its own rays.
-                    uint32_t passSeed = pass == 1 ? seed : hash(seed + 0x68e31da4u * (uint32_t)pass);
+                    uint32_t passSeed =
+                        pass == 1 ? seed : hash(seed + 0x68e31da4u * (uint32_t)pass);
                     out[texel] = direct[texel] + context.indirectAt(p, normal, passSeed);
                     if (!last) continue;
                     vec3 stored = settings.tone.store(out[texel], albedo);

@@ -38,10 +38,10 @@
 // From light to what the picture shows, and to the byte stored.
 struct ToneCurve {
     float exposure = 0.75f;
-    float lift = 0.68f;       // power on the exposed brightness: below 1 lifts the dim parts
-    float knee = 0.65f;       // displayed brightness where the shoulder begins
-    float white = 0.95f;      // displayed brightness the shoulder approaches, never reaches
-    float lightScale = 1.8f;  // the lighting shader's LIGHT_SCALE: a stored 1 brightens by it
+    float lift = 0.68f;      // power on the exposed brightness: below 1 lifts the dim parts
+    float knee = 0.65f;      // displayed brightness where the shoulder begins
+    float white = 0.95f;     // displayed brightness the shoulder approaches, never reaches
+    float lightScale = 1.8f; // the lighting shader's LIGHT_SCALE: a stored 1 brightens by it
     // Displayed brightness of exposed brightness x >= 0: x to the power `lift` up to the
     // knee, then a soft shoulder that keeps the slope continuous, rising towards
     // `ceiling` (`white` unless given; the knee moves down when the ceiling is low).
@@ -64,13 +64,13 @@ struct BakeLamp {
 struct BakeSettings {
     std::vector<BakeLamp> lamps;
     vec3 albedo[3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}; // per batch
-    float referenceDistance = 300; // distance at which a lamp gives its `color`
-    int shadowRays = 24;           // per lamp and texel
-    int bounceRays = 96;           // per texel and bounce, also the occlusion rays
-    int bounces = 3;               // 0: direct light and ambient only
-    float bounceReach = 3000;      // length of the bounce rays
-    float bounce = 1.0f;           // strength of the bounced light (1: as much as reflects)
-    float ambientReach = 260;      // a ray meeting something closer counts as occluded
+    float referenceDistance = 300;         // distance at which a lamp gives its `color`
+    int shadowRays = 24;                   // per lamp and texel
+    int bounceRays = 96;                   // per texel and bounce, also the occlusion rays
+    int bounces = 3;                       // 0: direct light and ambient only
+    float bounceReach = 3000;              // length of the bounce rays
+    float bounce = 1.0f;                   // strength of the bounced light (1: as much as reflects)
+    float ambientReach = 260;              // a ray meeting something closer counts as occluded
     vec3 ambient = {0.04f, 0.04f, 0.046f}; // what the bounces leave out
     float fill = 0.04f; // strength of the warm fill around each lamp (no shadows)
     float fillDistance = 700;
@@ -104,8 +104,8 @@ struct BakeContext {
 
 struct BakeResult {
     unsigned width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // width x height x 3, R first, top row first
-    std::vector<vec3> light;   // the same texels' linear light, before the tone curve
+    std::vector<uint8_t> rgb; // width x height x 3, R first, top row first
+    std::vector<vec3> light;  // the same texels' linear light, before the tone curve
     uint64_t rays = 0;
     double seconds = 0;
 };

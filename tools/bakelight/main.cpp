@@ -74,8 +74,9 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
             uint8_t* o = &pixels[(y * width + x) * 3];
             float rgb[3] = {c.x, c.y, c.z}, tone[3] = {tint.x, tint.y, tint.z};
             for (int ch = 0; ch < 3; ch++)
-                o[ch] = (uint8_t)std::lround(
-                    255.0f * std::min(1.0f, tone[ch] * settings.tone.lightScale * srgbDecode(rgb[ch] / 255.0f)));
+                o[ch] = (uint8_t)std::lround(255.0f *
+                                             std::min(1.0f, tone[ch] * settings.tone.lightScale *
+                                                                srgbDecode(rgb[ch] / 255.0f)));
         }
     return stbi_write_png(path, width, height, 3, pixels.data(), width * 3) != 0;
 }
