@@ -1,6 +1,8 @@
 // Backend-neutral pieces of the real platform that need no window system: the user's
-// folders, the clocks and the settings file. The SDL backend's interface functions
-// forward to them; tests call them directly.
+// folders, the clocks, whole-file reads and the atomic replacement of a file. One file per
+// system implements them (native_posix.cpp, native_windows.cpp; native.cpp holds what is
+// the same everywhere). The backends' interface functions forward to them; tests call
+// them directly.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +12,14 @@
 namespace platform {
 namespace native {
 
-// XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+// POSIX: XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+// Windows: the user's roaming application-data folder.
 bool configFolder(char* path, size_t capacity);
-// XDG_DESKTOP_DIR from user-dirs.dirs in the configuration folder, else $HOME/Desktop.
+// POSIX: XDG_DESKTOP_DIR from user-dirs.dirs in the configuration folder, else
+// $HOME/Desktop. Windows: the user's desktop folder as the shell names it.
 bool desktopFolder(char* path, size_t capacity);
-// The settings file: <configuration folder>/Ombrix/settings.reg.
+// The settings file of the file-based store: <configuration folder>/Ombrix/settings.reg.
+// POSIX only (on Windows the settings live in the registry).
 bool settingsFilePath(std::string& path);
 
 // The time-stamp counter where it is invariant, else monotonicNanoseconds().
