@@ -2,10 +2,11 @@
 // windows and their message queue, keyboard codes, cursor, message box, display modes,
 // the settings store, clocks, clipboard, user folders and the OpenGL context.
 //
-// There is one interface and two backends chosen at link time: `platform` (SDL2, the
-// real one) and `platform_scripted` (records calls and plays scripted messages, for
-// tests without a display; see scripted/scripted_platform.h). Everything runs on the
-// one thread that called registerWindowClass.
+// There is one interface and two backends chosen at link time: `platform` (the real one:
+// SDL2 on Linux and the like, the Win32 API and WGL on Windows) and `platform_scripted`
+// (records calls and plays scripted messages, for tests without a display; see
+// scripted/scripted_platform.h). Everything runs on the one thread that called
+// registerWindowClass.
 //
 // Message delivery follows the desktop model the framework was designed for:
 // createWindow delivers MSG_CREATE, MSG_WINDOW_POS_CHANGED and MSG_SIZE to the window
@@ -158,9 +159,11 @@ bool restoreDisplayMode();
 
 // ---- Settings store ------------------------------------------------------------------
 // Named 32-bit integers that outlive the process (SDL backend: the text file
-// Ombrix/settings.reg under the configuration folder). A key opened for writing
-// collects the writes and commits them at closeSettings, replacing the store in one
-// step, so a crash never leaves it half written. Names are compared ignoring case.
+// Ombrix/settings.reg under the configuration folder; Windows: REG_DWORD values under
+// HKEY_CURRENT_USER\Software\Ombrix, read falling back to the machine-wide key). A key
+// opened for writing collects the writes and commits them at closeSettings, replacing the
+// store in one step, so a crash never leaves it half written. Names are compared ignoring
+// case.
 struct SettingsKey;
 
 enum SettingType {

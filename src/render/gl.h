@@ -27,6 +27,13 @@
 #define glMultiTexCoord4fARB dof_gl_h_glMultiTexCoord4fARB
 #define glMultiTexCoord4fvARB dof_gl_h_glMultiTexCoord4fvARB
 
+// On Windows the headers read <windows.h> unless these two are set; the render layer keeps
+// the window system out (HDC below is the platform's opaque handle, not the system's).
+#if defined(_WIN32) && !defined(APIENTRY)
+#define APIENTRY __stdcall
+#define WINGDIAPI __declspec(dllimport)
+#endif
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
