@@ -9,7 +9,9 @@
 #
 # Umbrella targets: unit_tests, fuzz_targets, benchmarks.
 
-find_package(GTest REQUIRED)
+if(NOT TARGET GTest::gtest) # the Windows build makes its own from the sources
+  find_package(GTest REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 
 set(DOF_WITH_XVFB ${PROJECT_SOURCE_DIR}/scripts/with-xvfb)
