@@ -121,7 +121,10 @@ std::vector<std::string> DofSession::history(const std::string& mustHold) {
         desktop.key("ctrl+c");
         copied = waitFor(5, [&] {
             text = desktop.clipboard();
-            return text.size() > copiedBytes && text.find(mustHold) != std::string::npos;
+            // Lines end in CR LF as the program copies them; a clipboard bridge (Wine's)
+            // may hand them over with LF alone.
+            return text.size() > copiedBytes && (text.find(mustHold + "\r\n") != std::string::npos ||
+                                                 text.find(mustHold + "\n") != std::string::npos);
         });
     }
     if (!copied)
@@ -144,7 +147,7 @@ std::vector<std::string> DofSession::command(const std::string& text) {
     desktop.type(text);
     desktop.key("Return");
     wait(0.3);
-    std::vector<std::string> lines = history(">" + text + "\r\n");
+    std::vector<std::string> lines = history(">" + text);
     desktop.key("Tab");
     if (std::getenv("E2E_VERBOSE")) std::fprintf(stderr, "[console] %s -> %s\n", text.c_str(),
                                                   lines.empty() ? "(nothing)" : lines.back().c_str());

@@ -1,0 +1,213 @@
+// dof.exe from the Windows download as a user meets it, under Wine in a virtual X server:
+// driven only by keys, checked through what a user sees (windows, screenshots on the
+// desktop, console replies pasted from the clipboard, demo.log, the registry as
+// `reg query` shows it, the exit status).
+#include "wine_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+using namespace e2e;
+
+namespace {
+
+#define START_OR_FAIL(session)                                                                     \
+    ASSERT_TRUE(session.ready()) << session.problem();                                             \
+    ASSERT_TRUE(session.start());                                                                  \
+    ASSERT_FALSE(session.dof.waitForWindow("^800x600$").empty()) << session.dof.output()
+
+// With DOF_PICTURES set, a screenshot is kept there under the given name.
+void keepPicture(const std::string& path, const std::string& name) {
+    const char* folder = std::getenv("DOF_PICTURES");
+    if (folder) capture({"cp", path, std::string(folder) + "/" + name}, {}, 20);
+}
+
+bool parseTriple(const std::vector<std::string>& reply, double v[3]) {
+    return reply.size() == 1 && std::sscanf(reply[0].c_str(), "%lf, %lf, %lf", &v[0], &v[1], &v[2]) == 3;
+}
+
+TEST(FirstRun, OpensAn800x600WindowAndTheRegistryThenHoldsTheElevenValues) {
+    WineSession s;
+    START_OR_FAIL(s);
+    std::string window = s.dof.waitForWindow("^800x600$", 10);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(s.dof.desktop.windowGeometry(window, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    ASSERT_TRUE(s.dof.quit());
+    EXPECT_EQ(s.dof.process.exitCode(), 0) << s.dof.output();
+    std::map<std::string, int> values = s.registry();
+    const std::map<std::string, int> defaults = {{"MouseSpeed", 5}, {"InvertMouse", 1}, {"ShowFPS", 1},
+                                                 {"Fullscreen", 0}, {"Width", 1024},    {"Height", 768},
+                                                 {"RefreshRate", 85}};
+    for (const auto& d : defaults) EXPECT_EQ(values.count(d.first) ? values[d.first] : -999, d.second) << d.first;
+    for (const char* name : {"WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom"})
+        EXPECT_EQ(values.count(name), 1u) << name;
+    EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800);
+    EXPECT_EQ(values["WindowedBottom"] - values["WindowedTop"], 600);
+    // The caption stays on the screen: the client area lies below and right of the corner.
+    EXPECT_GE(values["WindowedLeft"], 0);
+    EXPECT_GT(values["WindowedTop"], 0);
+}
+
+TEST(Settings, FrameRateTurnedOffStaysOffAfterARestart) {
+    WineSession s;
+    START_OR_FAIL(s);
+    s.dof.desktop.key("space");
+    ASSERT_TRUE(s.dof.quit());
+    EXPECT_EQ(s.registry()["ShowFPS"], 0);
+    int left = s.registry()["WindowedLeft"], top = s.registry()["WindowedTop"];
+    ASSERT_TRUE(s.start());
+    std::string window = s.dof.waitForWindow("^800x600$");
+    ASSERT_FALSE(window.empty()) << s.dof.output();
+    ASSERT_TRUE(s.dof.quit());
+    std::map<std::string, int> values = s.registry();
+    EXPECT_EQ(values["ShowFPS"], 0);
+    EXPECT_EQ(values["WindowedLeft"], left) << "the window moved between runs";
+    EXPECT_EQ(values["WindowedTop"], top);
+}
+
+TEST(Fullscreen, AltEnterSwitchesToFullscreenAndBack) {
+    WineSession s;
+    START_OR_FAIL(s);
+    s.dof.desktop.key("alt+Return");
+    std::string full = s.dof.waitForWindow("^1024x768$", 60);
+    ASSERT_FALSE(full.empty()) << s.dof.output();
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(s.dof.desktop.windowGeometry(full, x, y, w, h));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    s.dof.desktop.key("alt+Return");
+    ASSERT_FALSE(s.dof.waitForWindow("^800x600$", 60).empty()) << s.dof.output();
+    ASSERT_TRUE(s.dof.quit());
+    EXPECT_EQ(s.dof.process.exitCode(), 0);
+    std::map<std::string, int> values = s.registry();
+    EXPECT_EQ(values["Fullscreen"], 0);
+    EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800) << "the windowed place was kept";
+}
+
+TEST(Console, SetposThenPosAnswersThroughTheClipboard) {
+    WineSession s;
+    START_OR_FAIL(s);
+    EXPECT_EQ(s.dof.command("setpos 1, -2, 3"), std::vector<std::string>{"Command OK"});
+    EXPECT_EQ(s.dof.command("pos"), std::vector<std::string>{"1, -2, 3"});
+    EXPECT_EQ(s.dof.command("setposition"), std::vector<std::string>{"Unknown command"});
+    ASSERT_TRUE(s.dof.quit());
+}
+
+TEST(Screenshots, F9WritesTheFrameToTheDesktopFolder) {
+    WineSession s;
+    START_OR_FAIL(s);
+    s.dof.wait(1.0);
+    Screenshot shot = s.dof.screenshot();
+    ASSERT_TRUE(shot.ok()) << "no Screenshot00.tga in " << s.dof.home.desktop();
+    EXPECT_EQ(shot.width, 800);
+    EXPECT_EQ(shot.height, 600);
+    EXPECT_GT(shot.meanLuminance(), 10) << "the frame is black";
+    EXPECT_GT(shot.sharpness(0, 0.15, 1, 1), 0.5) << "the frame is flat";
+    Screenshot second = s.dof.screenshot();
+    EXPECT_TRUE(second.ok()) << "no Screenshot01.tga";
+    ASSERT_TRUE(s.dof.quit());
+}
+
+TEST(BadData, MissingTextureShowsTheErrorBoxAndExitsNonZero) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    // The private tree's Textures link becomes a folder of links without floor6.dds.
+    int code = -1;
+    capture({"sh", "-c", "set -e; cd \"$1\"/..; src=$(readlink -f Textures); rm Textures; cp -rs \"$src\" Textures; "
+                         "rm Textures/floor6.dds",
+             "sh", s.dof.dofDir},
+            {}, 30, &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(s.start());
+    std::string box = s.dof.waitForWindow("^Error$", 120);
+    ASSERT_FALSE(box.empty()) << s.dof.output();
+    s.dof.desktop.focus(box);
+    s.dof.desktop.key("Return");
+    ASSERT_TRUE(s.dof.process.waitExit(60)) << "the program did not end after the error box";
+    EXPECT_NE(s.dof.process.exitCode(), 0);
+    EXPECT_LT(s.dof.process.exitCode(), 128) << "the program crashed";
+    EXPECT_NE(s.dof.output().find("floor6.dds"), std::string::npos) << s.dof.output();
+}
+
+size_t logFrames(const std::string& log) {
+    size_t frames = 0;
+    for (size_t p = 0; (p = log.find("\r\n", p)) != std::string::npos; p += 2)
+        if (log.compare(p - 1, 1, "]") != 0) frames++;
+    return frames;
+}
+
+TEST(CameraPath, RecordAndPlayBackWritesDemoLog) {
+    WineSession s;
+    START_OR_FAIL(s);
+    EXPECT_EQ(s.dof.command("demorec flight.path"), std::vector<std::string>{"Demo recording initialized"});
+    s.dof.desktop.keyDown("Up");
+    s.dof.wait(0.8);
+    s.dof.desktop.keyUp("Up");
+    EXPECT_EQ(s.dof.command("demostop"), std::vector<std::string>{"Demo recording stopped"});
+    std::string path = readFile(s.dof.dofDir + "/flight.path");
+    EXPECT_GT(path.size(), 24u);
+    EXPECT_EQ(path.size() % 24, 0u);
+    EXPECT_EQ(s.dof.command("demoplay flight.path"), std::vector<std::string>{"Demo play initialized"});
+    s.dof.wait(3.0);
+    EXPECT_EQ(s.dof.command("demostop"), std::vector<std::string>{"Demo play stopped"});
+    std::string log = readFile(s.dof.dofDir + "/demo.log");
+    EXPECT_EQ(log.rfind("[Beginning of demo]\r\n", 0), 0u) << log.substr(0, 80);
+    EXPECT_GT(logFrames(log), 3u);
+    double p[3];
+    ASSERT_TRUE(parseTriple(s.dof.command("pos"), p));
+    bool onThePath = false;
+    for (size_t i = 0; i + 24 <= path.size(); i += 24) {
+        float r[3];
+        std::memcpy(r, path.data() + i, 12);
+        onThePath = onThePath || std::hypot(p[0] - r[0], p[1] - r[1], p[2] - r[2]) < 0.01;
+    }
+    EXPECT_TRUE(onThePath) << p[0] << ", " << p[1] << ", " << p[2];
+    ASSERT_TRUE(s.dof.quit());
+}
+
+// The same data on the same renderer gives the same picture as the Linux program: the
+// start view, a few seconds in (the focus has settled), without the frame-rate text.
+TEST(Picture, StartViewMatchesTheLinuxBuild) {
+    Screenshot shots[2];
+    {
+        DofSession native(DOF_DEMO_ROOT);
+        writeSettings(native.home, {{"ShowFPS", 0}});
+        ASSERT_TRUE(native.start());
+        ASSERT_FALSE(native.waitForWindow("^800x600$").empty()) << native.output();
+        native.wait(6);
+        shots[0] = native.screenshot();
+        keepPicture(native.home.desktop() + "/Screenshot00.tga", "linux-start.tga");
+        ASSERT_TRUE(native.quit());
+    }
+    {
+        WineSession s;
+        ASSERT_TRUE(s.ready()) << s.problem();
+        s.wine({"reg", "add", "HKCU\\Software\\Ombrix", "/v", "ShowFPS", "/t", "REG_DWORD", "/d", "0", "/f"});
+        ASSERT_TRUE(s.start());
+        ASSERT_FALSE(s.dof.waitForWindow("^800x600$").empty()) << s.dof.output();
+        s.dof.wait(6);
+        shots[1] = s.dof.screenshot();
+        keepPicture(s.dof.home.desktop() + "/Screenshot00.tga", "wine-start.tga");
+        ASSERT_TRUE(s.dof.quit());
+    }
+    ASSERT_TRUE(shots[0].ok() && shots[1].ok());
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    double sum = 0;
+    for (size_t i = 0; i < shots[0].rgb.size(); i++) sum += std::abs((int)shots[0].rgb[i] - (int)shots[1].rgb[i]);
+    double mean = sum / (double)shots[0].rgb.size();
+    std::printf("mean absolute difference of the start views: %.3f of 255\n", mean);
+    EXPECT_GT(shots[1].meanLuminance(), 10) << "the frame is black";
+    EXPECT_LT(mean, 2.0) << "the Windows program draws another picture";
+}
+
+} // namespace
