@@ -1,5 +1,6 @@
 # Front door. `make run` and `make test` set everything up themselves.
-# Build folders: build/ (normal), build-asan/ (sanitizers), build-fuzz/ (clang + libFuzzer).
+# Build folders: build/ (normal), build-asan/ (sanitizers), build-fuzz/ (clang + libFuzzer),
+# build-win64/ (the Windows build, cross-compiled with mingw-w64; its tests run under Wine).
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
@@ -13,8 +14,11 @@ LEAK_FRAMES ?= 600
 ARGS       ?=
 SESSIONS   ?= 4
 SEED       ?=
+WIN_BUILD  ?= build-win64
+# One private Wine prefix per test run, made afresh by the run.
+WINE_PREFIX := $(abspath $(WIN_BUILD))/wine-prefix
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick
 
 all: build
 
@@ -44,6 +48,7 @@ test: deps
 	$(MAKE) test-main
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
+	$(MAKE) test-windows-quick
 	@if [ -s $(BUILD)/Testing/passed-on-retry ]; then \
 	  sed 's/^/make test: WARNING: passed only on a retry: /' $(BUILD)/Testing/passed-on-retry; fi
 	@echo "make test: all test runs passed"
@@ -110,6 +115,31 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@scripts/fuzz-all build-fuzz $(SECONDS)
 
+# make windows: dof.exe and imgconv.exe for 64-bit Windows, laid out with the data tree
+# (made by the Linux build) in $(WIN_BUILD)/dist/ombrix-win64/ and zipped beside it.
+windows: build
+	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDOF_LINUX_BUILD=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target dof imgconv
+	scripts/windows-dist $(BUILD) $(WIN_BUILD)
+
+# The Windows tests under Wine, in a prefix made for this run: the unit tests and every
+# end-to-end case (test-windows), or the unit tests and the first-run case (part of
+# make test, which has no time for the rest).
+windows-tests: windows
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target unit_tests
+	cmake --build $(BUILD) -j $(JOBS) --target wine_e2e_tests
+
+test-windows: windows-tests
+	scripts/wine-prefix --fresh $(WINE_PREFIX)
+	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) $(JOBS); rc=$$?; \
+	  WINEPREFIX=$(WINE_PREFIX) wineserver -k 2>/dev/null; exit $$rc
+
+test-windows-quick: windows-tests
+	scripts/wine-prefix --fresh $(WINE_PREFIX)
+	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) $(JOBS) 'unit|first_run'; rc=$$?; \
+	  WINEPREFIX=$(WINE_PREFIX) wineserver -k 2>/dev/null; exit $$rc
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -117,4 +147,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz fuzz-artifacts
+	rm -rf $(BUILD) build-asan build-fuzz $(WIN_BUILD) fuzz-artifacts
