@@ -123,21 +123,22 @@ windows: build
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target dof imgconv
 	scripts/windows-dist $(BUILD) $(WIN_BUILD)
 
-# The Windows tests under Wine, in a prefix made for this run: the unit tests and every
-# end-to-end case (test-windows), or the unit tests and the first-run case (part of
-# make test, which has no time for the rest).
+# The Windows tests under Wine, in a prefix made for this run, one at a time (they share
+# the prefix's desktop, registry and server): the unit tests and every end-to-end case
+# (test-windows), or the unit tests and the first-run case (part of make test, which has
+# no time for the rest).
 windows-tests: windows
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target unit_tests
 	cmake --build $(BUILD) -j $(JOBS) --target wine_e2e_tests
 
 test-windows: windows-tests
 	scripts/wine-prefix --fresh $(WINE_PREFIX)
-	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) $(JOBS); rc=$$?; \
+	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) 1; rc=$$?; \
 	  WINEPREFIX=$(WINE_PREFIX) wineserver -k 2>/dev/null; exit $$rc
 
 test-windows-quick: windows-tests
 	scripts/wine-prefix --fresh $(WINE_PREFIX)
-	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) $(JOBS) 'unit|first_run'; rc=$$?; \
+	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) 1 'unit|first_run'; rc=$$?; \
 	  WINEPREFIX=$(WINE_PREFIX) wineserver -k 2>/dev/null; exit $$rc
 
 install: build

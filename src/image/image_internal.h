@@ -9,8 +9,13 @@
 #include <cstring>
 
 // Records why an operation failed (printf-style) and returns false, so a failure site reads
-// `return imageFail("unsupported pixel depth %d", depth);`.
+// `return imageFail("unsupported pixel depth %d", depth);`. The Windows build formats with
+// mingw's C99 printf, whose conversions (%zu among them) the compiler knows as gnu_printf.
+#if defined(__MINGW32__)
+bool imageFail(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 bool imageFail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // Byte size of `levelCount` levels of a w x h image in `format`, in 64 bits so that the
 // readers can refuse sizes that do not fit before allocating anything.
