@@ -158,7 +158,12 @@ int main(int argc, char** argv) {
     if (!o.svg.empty()) {
         char heading[96];
         std::snprintf(heading, sizeof heading, "dof frame time, %dx%d window, %zu frames", o.width, o.height, s.frames);
-        std::ofstream(o.svg, std::ios::binary) << frameTimeSvg(log, s, heading);
+        std::ofstream svg(o.svg, std::ios::binary);
+        svg << frameTimeSvg(log, s, heading);
+        if (!svg.flush()) {
+            std::fprintf(stderr, "bench_frame: cannot write %s\n", o.svg.c_str());
+            return 1;
+        }
         std::printf("plot     %s\n", o.svg.c_str());
     }
     if (soak) {
