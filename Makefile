@@ -33,13 +33,13 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The working folder is the data tree's Dof folder; the shipped flight is copied into it
-# when it is not there, so "demoplay flight.path" finds it and a "demorec flight.path"
-# overwrites only the copy (delete the copy to get the shipped one back).
+# As the installed launcher does: a working tree of links to the data tree (build/run),
+# with a copy of the shipped flight that "demoplay flight.path" finds and a
+# "demorec flight.path" overwrites (delete it to get the shipped one back); camera paths
+# and demo.log go to build/run/Dof, the data tree is never written.
 run: build
 	@if [ -x $(BUILD)/demo/Dof/dof ]; then \
-	  [ -e $(BUILD)/demo/Dof/flight.path ] || cp $(BUILD)/demo/Flights/flight.path $(BUILD)/demo/Dof/; \
-	  exec $(BUILD)/demo/Dof/dof --data $(BUILD)/demo/Dof $(ARGS); \
+	  DOF_DATA=$(BUILD)/demo DOF_WORK=$(BUILD)/run exec sh packaging/dof-launcher.sh $(ARGS); \
 	else \
 	  echo "Built everything; the demo program is not part of the build yet."; \
 	fi

@@ -6,10 +6,12 @@
 # (--data; options given to the launcher go after it, so a --data of the user's wins).
 # The shipped flight is copied in, not linked: a "demorec flight.path" then overwrites
 # the user's copy, never the installed original (in Flights/); a missing copy comes back.
+# `make run` uses this script from the source tree with DOF_DATA (the build's data tree)
+# and DOF_WORK (its working tree beside it), so the data tree itself is never written.
 set -e
 here=$(dirname "$(readlink -f "$0")")
-data=$(readlink -f "$here/@DOF_DATA_RELATIVE@")
-work="${XDG_DATA_HOME:-$HOME/.local/share}/ombrix"
+data=$(readlink -f "${DOF_DATA:-$here/@DOF_DATA_RELATIVE@}")
+work="${DOF_WORK:-${XDG_DATA_HOME:-$HOME/.local/share}/ombrix}"
 mkdir -p "$work/Dof"
 for entry in "$data"/*; do
   name=$(basename "$entry")
