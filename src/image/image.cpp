@@ -347,9 +347,15 @@ bool readFile(Image& image, int kind, const char* fileName, bool rgbOrder, bool 
 bool writeFile(const char* fileName, const ByteWriter& out) {
     FILE* f = fopen(fileName, "wb");
     if (!f) return imageFail("cannot create the file: %s", strerror(errno));
-    // Write errors after opening are not reported, as for any buffered stream that is closed.
-    fwrite(out.data, 1, out.size, f);
-    fclose(f);
+    // A short write or a failing close (a full disk shows only there) is a failure: the file
+    // on disk is not the picture. What was written stays; the caller decides what to do with it.
+    bool written = fwrite(out.data, 1, out.size, f) == out.size;
+    int writeErrno = errno;
+    if (fclose(f) != 0 && written) {
+        written = false;
+        writeErrno = errno;
+    }
+    if (!written) return imageFail("cannot write the file: %s", strerror(writeErrno));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +200,27 @@ TEST(Writers, RefusedFormatsAndNamesCreateNoFile) {
     }
     Image empty;
     EXPECT_FALSE(empty.save((testing::TempDir() + "empty.tga").c_str(), true));
+}
+
+// A disk that takes no more bytes shows only at the write or the close of a buffered
+// stream; each writer must then say so instead of reporting a saved file.
+TEST(Writers, AFullDiskIsAFailure) {
+    FILE* probe = fopen("/dev/full", "wb");
+    if (!probe) GTEST_SKIP() << "no /dev/full on this system";
+    fclose(probe);
+    Image image;
+    fill(image, 64, 64, RGB8, pattern(64 * 64 * 3, 7));
+    const char* kinds[] = {".tga", ".bmp", ".pcx", ".dds", ".png"};
+    for (const char* kind : kinds) {
+        // The writers pick the kind by extension; /dev/full has none, so go through a link.
+        std::string link = testing::TempDir() + "full" + kind;
+        remove(link.c_str());
+        ASSERT_EQ(0, symlink("/dev/full", link.c_str())) << link;
+        EXPECT_FALSE(image.save(link.c_str(), true)) << kind;
+        EXPECT_NE(nullptr, strstr(lastImageError(), "No space left"))
+            << kind << ": " << lastImageError();
+        remove(link.c_str());
+    }
 }
 
 // Every writer's file, read back by the matching reader, gives the pixels that went in
