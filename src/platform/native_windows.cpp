@@ -70,7 +70,8 @@ bool makeFolders(const std::string& folder, unsigned) {
         return false;
     if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
     attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
     errno = GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
     return false;
 }

@@ -219,6 +219,42 @@ TEST_F(Win32Platform, LosingTheFocusReleasesEveryHeldKey) {
     EXPECT_EQ(taken[0].key, (unsigned)VK_UP);
 }
 
+// Keys typed faster than the program takes its messages: when the C of a Ctrl+C comes out
+// of the queue, Ctrl is no longer held, yet it was when C was pressed.
+TEST_F(Win32Platform, AModifierCountsAsHeldForTheKeysTypedWithIt) {
+    ASSERT_NE(open("typing", STYLE_OVERLAPPED, 100, 100, 200, 100), nullptr);
+    HWND hwnd = FindWindowA("Test", "typing");
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    drain();
+    INPUT keys[4] = {};
+    const WORD codes[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+    for (int i = 0; i < 4; i++) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+    Sleep(200);
+    EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000) << "Ctrl is still held";
+    bool seen = false, ctrlHeld = false;
+    Message m;
+    for (DWORD end = GetTickCount() + 5000; !seen && GetTickCount() < end;) {
+        if (!peekMessage(m)) {
+            Sleep(10);
+            continue;
+        }
+        if (m.type == MSG_KEY_DOWN && m.key == 'C') {
+            seen = true;
+            ctrlHeld = isKeyDown(VK_CONTROL);
+        }
+    }
+    ASSERT_TRUE(seen) << "the typed C did not arrive";
+    EXPECT_TRUE(ctrlHeld);
+    drain();
+    EXPECT_FALSE(isKeyDown(VK_CONTROL)) << "Ctrl stays held after its release";
+}
+
 TEST_F(Win32Platform, CursorCounter) {
     EXPECT_EQ(showCursor(false), -1);
     EXPECT_EQ(showCursor(false), -2);
@@ -226,20 +262,55 @@ TEST_F(Win32Platform, CursorCounter) {
     EXPECT_EQ(showCursor(true), 0);
 }
 
-TEST_F(Win32Platform, ClipboardHoldsLatin1TextAsCfText) {
+TEST_F(Win32Platform, ClipboardHoldsLatin1TextAsUnicodeAndAnsiText) {
     ASSERT_NE(open("clipboard", STYLE_OVERLAPPED, 100, 100, 200, 100), nullptr);
-    const char text[] = ">pos\r\n1, -2, 3 \xE9t\xE9\r\n";
+    const char text[] = ">pos\r\n1, -2, 3 \xE9t\xE9 \xFF\r\n";
     ASSERT_TRUE(setClipboardText(text));
     char* back = getClipboardText();
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back, text);
     free(back);
     ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_TEXT);
-    ASSERT_NE(data, nullptr);
-    EXPECT_STREQ((const char*)GlobalLock(data), text);
-    GlobalUnlock(data);
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    ASSERT_NE(ansi, nullptr);
+    EXPECT_STREQ((const char*)GlobalLock(ansi), text);
+    GlobalUnlock(ansi);
+    HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(unicode, nullptr);
+    EXPECT_EQ(std::wstring((const wchar_t*)GlobalLock(unicode)),
+              L">pos\r\n1, -2, 3 \u00E9t\u00E9 \u00FF\r\n");
+    GlobalUnlock(unicode);
     CloseClipboard();
+}
+
+// Text another program put there: characters outside Latin-1 are dropped.
+TEST_F(Win32Platform, ClipboardTextOfOtherProgramsBecomesLatin1) {
+    ASSERT_NE(open("paste", STYLE_OVERLAPPED, 100, 100, 200, 100), nullptr);
+    HWND hwnd = FindWindowA("Test", "paste");
+    auto put = [&](UINT format, const void* data, size_t size) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+        memcpy(GlobalLock(block), data, size);
+        GlobalUnlock(block);
+        ASSERT_TRUE(OpenClipboard(hwnd));
+        EmptyClipboard();
+        ASSERT_NE(SetClipboardData(format, block), nullptr);
+        CloseClipboard();
+    };
+    const wchar_t wide[] = L"caf\u00E9 \u0109\u20AC!";
+    put(CF_UNICODETEXT, wide, sizeof wide);
+    char* text = getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "caf\xE9 !");
+    free(text);
+    // ANSI text alone: read through the system's Unicode form of it (code page 1252 here).
+    put(CF_TEXT, "na\xEFve", 6);
+    text = getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "na\xEFve");
+    free(text);
+    const wchar_t nothing[] = L"\u0109";
+    put(CF_UNICODETEXT, nothing, sizeof nothing);
+    EXPECT_EQ(getClipboardText(), nullptr) << "no Latin-1 character is no text";
 }
 
 TEST_F(Win32Platform, DisplayModesOfThePrimaryDisplay) {

@@ -28,7 +28,8 @@ void keepPicture(const std::string& path, const std::string& name) {
 }
 
 bool parseTriple(const std::vector<std::string>& reply, double v[3]) {
-    return reply.size() == 1 && std::sscanf(reply[0].c_str(), "%lf, %lf, %lf", &v[0], &v[1], &v[2]) == 3;
+    return reply.size() == 1 &&
+           std::sscanf(reply[0].c_str(), "%lf, %lf, %lf", &v[0], &v[1], &v[2]) == 3;
 }
 
 TEST(FirstRun, OpensAn800x600WindowAndTheRegistryThenHoldsTheElevenValues) {
@@ -42,10 +43,11 @@ TEST(FirstRun, OpensAn800x600WindowAndTheRegistryThenHoldsTheElevenValues) {
     ASSERT_TRUE(s.dof.quit());
     EXPECT_EQ(s.dof.process.exitCode(), 0) << s.dof.output();
     std::map<std::string, int> values = s.registry();
-    const std::map<std::string, int> defaults = {{"MouseSpeed", 5}, {"InvertMouse", 1}, {"ShowFPS", 1},
-                                                 {"Fullscreen", 0}, {"Width", 1024},    {"Height", 768},
-                                                 {"RefreshRate", 85}};
-    for (const auto& d : defaults) EXPECT_EQ(values.count(d.first) ? values[d.first] : -999, d.second) << d.first;
+    const std::map<std::string, int> defaults = {
+        {"MouseSpeed", 5}, {"InvertMouse", 1}, {"ShowFPS", 1},     {"Fullscreen", 0},
+        {"Width", 1024},   {"Height", 768},    {"RefreshRate", 85}};
+    for (const auto& d : defaults)
+        EXPECT_EQ(values.count(d.first) ? values[d.first] : -999, d.second) << d.first;
     for (const char* name : {"WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom"})
         EXPECT_EQ(values.count(name), 1u) << name;
     EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800);
@@ -90,7 +92,8 @@ TEST(Fullscreen, AltEnterSwitchesToFullscreenAndBack) {
     EXPECT_EQ(s.dof.process.exitCode(), 0);
     std::map<std::string, int> values = s.registry();
     EXPECT_EQ(values["Fullscreen"], 0);
-    EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800) << "the windowed place was kept";
+    EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800)
+        << "the windowed place was kept";
 }
 
 TEST(Console, SetposThenPosAnswersThroughTheClipboard) {
@@ -122,8 +125,10 @@ TEST(BadData, MissingTextureShowsTheErrorBoxAndExitsNonZero) {
     ASSERT_TRUE(s.ready()) << s.problem();
     // The private tree's Textures link becomes a folder of links without floor6.dds.
     int code = -1;
-    capture({"sh", "-c", "set -e; cd \"$1\"/..; src=$(readlink -f Textures); rm Textures; cp -rs \"$src\" Textures; "
-                         "rm Textures/floor6.dds",
+    capture({"sh", "-c",
+             "set -e; cd \"$1\"/..; src=$(readlink -f Textures); rm Textures; cp -rs \"$src\" "
+             "Textures; "
+             "rm Textures/floor6.dds",
              "sh", s.dof.dofDir},
             {}, 30, &code);
     ASSERT_EQ(code, 0);
@@ -148,7 +153,8 @@ size_t logFrames(const std::string& log) {
 TEST(CameraPath, RecordAndPlayBackWritesDemoLog) {
     WineSession s;
     START_OR_FAIL(s);
-    EXPECT_EQ(s.dof.command("demorec flight.path"), std::vector<std::string>{"Demo recording initialized"});
+    EXPECT_EQ(s.dof.command("demorec flight.path"),
+              std::vector<std::string>{"Demo recording initialized"});
     s.dof.desktop.keyDown("Up");
     s.dof.wait(0.8);
     s.dof.desktop.keyUp("Up");
@@ -156,7 +162,8 @@ TEST(CameraPath, RecordAndPlayBackWritesDemoLog) {
     std::string path = readFile(s.dof.dofDir + "/flight.path");
     EXPECT_GT(path.size(), 24u);
     EXPECT_EQ(path.size() % 24, 0u);
-    EXPECT_EQ(s.dof.command("demoplay flight.path"), std::vector<std::string>{"Demo play initialized"});
+    EXPECT_EQ(s.dof.command("demoplay flight.path"),
+              std::vector<std::string>{"Demo play initialized"});
     s.dof.wait(3.0);
     EXPECT_EQ(s.dof.command("demostop"), std::vector<std::string>{"Demo play stopped"});
     std::string log = readFile(s.dof.dofDir + "/demo.log");
@@ -191,7 +198,8 @@ TEST(Picture, StartViewMatchesTheLinuxBuild) {
     {
         WineSession s;
         ASSERT_TRUE(s.ready()) << s.problem();
-        s.wine({"reg", "add", "HKCU\\Software\\Ombrix", "/v", "ShowFPS", "/t", "REG_DWORD", "/d", "0", "/f"});
+        s.wine({"reg", "add", "HKCU\\Software\\Ombrix", "/v", "ShowFPS", "/t", "REG_DWORD", "/d",
+                "0", "/f"});
         ASSERT_TRUE(s.start());
         ASSERT_FALSE(s.dof.waitForWindow("^800x600$").empty()) << s.dof.output();
         s.dof.wait(6);
@@ -203,7 +211,8 @@ TEST(Picture, StartViewMatchesTheLinuxBuild) {
     ASSERT_EQ(shots[0].width, shots[1].width);
     ASSERT_EQ(shots[0].height, shots[1].height);
     double sum = 0;
-    for (size_t i = 0; i < shots[0].rgb.size(); i++) sum += std::abs((int)shots[0].rgb[i] - (int)shots[1].rgb[i]);
+    for (size_t i = 0; i < shots[0].rgb.size(); i++)
+        sum += std::abs((int)shots[0].rgb[i] - (int)shots[1].rgb[i]);
     double mean = sum / (double)shots[0].rgb.size();
     std::printf("mean absolute difference of the start views: %.3f of 255\n", mean);
     EXPECT_GT(shots[1].meanLuminance(), 10) << "the frame is black";

@@ -30,7 +30,8 @@ WineSession::WineSession(const char* screen) : dof(distFolder(), screen) {
     withWine = environment("DOF_WITH_WINE");
     std::string prefix = environment("WINEPREFIX");
     if (distFolder().empty() || withWine.empty() || prefix.empty()) {
-        why = "DOF_WINDOWS_DIST, DOF_WITH_WINE and WINEPREFIX must be set (make test-windows sets them)";
+        why = "DOF_WINDOWS_DIST, DOF_WITH_WINE and WINEPREFIX must be set (make test-windows sets "
+              "them)";
         return;
     }
     if (!fileExists(distFolder() + "/Dof/dof.exe")) {
@@ -45,7 +46,8 @@ WineSession::WineSession(const char* screen) : dof(distFolder(), screen) {
     // The prefix's desktop folder is a link that Wine follows: point it at this home's.
     int code = -1;
     capture({"sh", "-c",
-             "set -e; for d in \"$1\"/drive_c/users/*/; do [ \"$(basename \"$d\")\" = Public ] && continue; "
+             "set -e; for d in \"$1\"/drive_c/users/*/; do [ \"$(basename \"$d\")\" = Public ] && "
+             "continue; "
              "rm -rf \"${d}Desktop\"; ln -s \"$2\" \"${d}Desktop\"; done",
              "sh", prefix, dof.home.desktop()},
             {}, 20, &code);
@@ -56,7 +58,8 @@ WineSession::WineSession(const char* screen) : dof(distFolder(), screen) {
     wine({"reg", "delete", "HKCU\\Software\\Ombrix", "/f"}, 120);
     // The program starts through a script in its folder, so the harness runs it as it runs
     // the Linux program: one command, in the Dof folder.
-    std::ofstream(dof.dofDir + "/dof-under-wine") << "#!/bin/sh\nexec \"" << withWine << "\" ./dof.exe \"$@\"\n";
+    std::ofstream(dof.dofDir + "/dof-under-wine")
+        << "#!/bin/sh\nexec \"" << withWine << "\" ./dof.exe \"$@\"\n";
     chmod((dof.dofDir + "/dof-under-wine").c_str(), 0755);
     ok = true;
 }
@@ -68,7 +71,8 @@ WineSession::~WineSession() {
     std::string prefix = environment("WINEPREFIX");
     if (ok)
         capture({"sh", "-c",
-                 "for d in \"$1\"/drive_c/users/*/; do [ \"$(basename \"$d\")\" = Public ] && continue; "
+                 "for d in \"$1\"/drive_c/users/*/; do [ \"$(basename \"$d\")\" = Public ] && "
+                 "continue; "
                  "[ -L \"${d}Desktop\" ] && rm \"${d}Desktop\" && mkdir \"${d}Desktop\"; done",
                  "sh", prefix},
                 {}, 20);
@@ -83,7 +87,8 @@ std::string WineSession::wine(const std::vector<std::string>& args, double secon
     argv.insert(argv.end(), args.begin(), args.end());
     // With the session's display: the first program of the prefix starts its desktop there.
     std::vector<std::string> env = dof.display.env();
-    for (const std::string& e : dof.home.env()) env.push_back(e);
+    for (const std::string& e : dof.home.env())
+        env.push_back(e);
     return capture(argv, env, seconds, exitCode);
 }
 

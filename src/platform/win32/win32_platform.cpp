@@ -20,8 +20,9 @@
 // - Messages the program does not want from the default procedure stay away from it: every
 //   system key (Alt+F4, F10 and Alt+Space do nothing), closing (the program decides), and
 //   position changes (which the default procedure would turn into WM_SIZE and WM_MOVE).
-// - CF_TEXT is text in the system's ANSI code page; on Western systems (code page 1252)
-//   the Latin-1 text of the console maps directly onto it.
+// - The clipboard holds the program's Latin-1 text as CF_UNICODETEXT (exact) and CF_TEXT,
+//   text in the system's ANSI code page: on Western systems (code page 1252) the Latin-1
+//   text of the console maps directly onto it.
 // The interface first: its key names are the system's, which <windows.h> then defines
 // as macros of the same values.
 #include "platform/native.h"
@@ -442,6 +443,24 @@ void shutdown() {
     s.windows.clear();
 }
 
+bool hasStandardHandle(DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// A program of the windows subsystem starts without a console. Started from one (cmd,
+// PowerShell), its standard output and error go there, so that `dof --help` and the
+// benchmark's summary are seen; handles it was given (a redirection, a pipe) stay.
+struct ParentConsole {
+    ParentConsole() {
+        bool out = hasStandardHandle(STD_OUTPUT_HANDLE),
+             error = hasStandardHandle(STD_ERROR_HANDLE);
+        if ((out && error) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+        if (!out && freopen("CONOUT$", "w", stdout)) setvbuf(stdout, nullptr, _IONBF, 0);
+        if (!error && freopen("CONOUT$", "w", stderr)) setvbuf(stderr, nullptr, _IONBF, 0);
+    }
+} parentConsole;
+
 } // namespace
 
 // ---- Windows and messages ------------------------------------------------------------
@@ -650,50 +669,69 @@ static bool openClipboard() {
     return false;
 }
 
+// A movable block holding a copy of the bytes, as the clipboard takes them.
+static HGLOBAL globalCopy(const void* data, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    void* bytes = block ? GlobalLock(block) : nullptr;
+    if (!bytes) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    memcpy(bytes, data, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+// The text goes on the clipboard twice: as CF_UNICODETEXT, where each Latin-1 byte is the
+// character of the same number (exact on every system), and as CF_TEXT, the same bytes
+// for programs that read the ANSI code page's text (the same letters on Western systems,
+// code page 1252; elsewhere the letters above 127 read as that code page's).
 bool setClipboardText(const char* text) {
     if (!text || !activeWindow()) return false;
-    size_t size = strlen(text) + 1;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block) return false;
-    void* bytes = GlobalLock(block);
-    if (!bytes) {
-        GlobalFree(block);
-        return false;
+    size_t length = strlen(text);
+    std::vector<WCHAR> wide(length + 1);
+    for (size_t i = 0; i <= length; i++)
+        wide[i] = (unsigned char)text[i];
+    HGLOBAL ansi = globalCopy(text, length + 1);
+    HGLOBAL unicode = globalCopy(wide.data(), wide.size() * sizeof(WCHAR));
+    bool ok = ansi && unicode && openClipboard();
+    if (ok) {
+        ok = EmptyClipboard() != 0;
+        // The clipboard owns a block once SetClipboardData has taken it.
+        if (ok && SetClipboardData(CF_UNICODETEXT, unicode)) unicode = nullptr;
+        if (ok && SetClipboardData(CF_TEXT, ansi)) ansi = nullptr;
+        ok = ok && !unicode && !ansi;
+        CloseClipboard();
     }
-    memcpy(bytes, text, size);
-    GlobalUnlock(block);
-    if (!openClipboard()) {
-        GlobalFree(block);
-        return false;
-    }
-    bool ok = EmptyClipboard() && SetClipboardData(CF_TEXT, block) != nullptr;
-    CloseClipboard();
-    if (!ok) GlobalFree(block); // the clipboard owns it only once SetClipboardData took it
+    if (ansi) GlobalFree(ansi);
+    if (unicode) GlobalFree(unicode);
     return ok;
 }
 
+// The clipboard's text as Latin-1: from CF_UNICODETEXT, dropping characters above U+00FF,
+// or else the bytes of CF_TEXT. Null when there is none.
 char* getClipboardText() {
-    if (!IsClipboardFormatAvailable(CF_TEXT) || !openClipboard()) return nullptr;
-    char* copy = nullptr;
-    HANDLE block = GetClipboardData(CF_TEXT);
-    const char* bytes = block ? (const char*)GlobalLock(block) : nullptr;
-    if (bytes) {
+    bool unicode = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
+    if ((!unicode && !IsClipboardFormatAvailable(CF_TEXT)) || !openClipboard()) return nullptr;
+    std::string text;
+    HANDLE block = GetClipboardData(unicode ? CF_UNICODETEXT : CF_TEXT);
+    const void* data = block ? GlobalLock(block) : nullptr;
+    if (data) {
         // The block may lack its terminator: never read past its size.
-        size_t capacity = GlobalSize(block);
-        size_t length = 0;
-        while (length < capacity && bytes[length])
-            length++;
-        if (length > 0) {
-            copy = (char*)malloc(length + 1);
-            if (copy) {
-                memcpy(copy, bytes, length);
-                copy[length] = '\0';
-            }
+        size_t size = GlobalSize(block);
+        if (unicode) {
+            const WCHAR* wide = (const WCHAR*)data;
+            for (size_t i = 0; i < size / sizeof(WCHAR) && wide[i]; i++)
+                if (wide[i] < 256) text.push_back((char)wide[i]);
+        } else {
+            const char* bytes = (const char*)data;
+            for (size_t i = 0; i < size && bytes[i]; i++)
+                text.push_back(bytes[i]);
         }
         GlobalUnlock(block);
     }
     CloseClipboard();
-    return copy;
+    return text.empty() ? nullptr : strdup(text.c_str());
 }
 
 bool desktopFolder(char* path, size_t capacity) {
