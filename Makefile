@@ -18,7 +18,7 @@ WIN_BUILD  ?= build-win64
 # One private Wine prefix per test run, made afresh by the run.
 WINE_PREFIX := $(abspath $(WIN_BUILD))/wine-prefix
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows
 
 all: build
 
@@ -87,6 +87,20 @@ bench-frame: build
 	  $(BUILD)/bench/frame/bench_frame --size $$size --frames $(FRAMES) \
 	    --svg $(BUILD)/bench-frame/frame-$$size.svg || exit 1; \
 	done
+
+# The recorded flight at 800x600 in dof and in dof.exe under Wine, one after the other on
+# the same renderer: both summaries, then the ratio of the medians.
+bench-windows: windows
+	@mkdir -p $(BUILD)/bench-frame
+	@echo "== dof, 800x600"
+	@$(BUILD)/bench/frame/bench_frame --size 800x600 --frames $(FRAMES) | tee $(BUILD)/bench-frame/linux.txt
+	@echo "== dof.exe under Wine, 800x600"
+	@$(BUILD)/bench/frame/bench_frame --wine $(WIN_BUILD)/dist/ombrix-win64 --size 800x600 \
+	  --frames $(FRAMES) | tee $(BUILD)/bench-frame/wine.txt
+	@awk '/^median/ { m[FILENAME] = $$2 } END { l = m[ARGV[1]]; w = m[ARGV[2]]; \
+	  if (l > 0 && w > 0) printf "median: dof %.3f ms, dof.exe under Wine %.3f ms, ratio %.3f\n", l, w, w / l; \
+	  else { print "bench-windows: no median to compare"; exit 1 } }' \
+	  $(BUILD)/bench-frame/linux.txt $(BUILD)/bench-frame/wine.txt
 
 # make soak MINUTES=N: the flight for N minutes, resident memory once a second.
 soak: build

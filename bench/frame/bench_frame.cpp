@@ -1,6 +1,8 @@
 // bench_frame: plays the recorded flight in `dof` and reports its frame times.
 //   bench_frame [--size WxH] [--frames N] [--warmup N] [--svg FILE] [--demo DIR] [--path FILE]
 //   bench_frame --soak MINUTES [--size WxH]     resident memory once a second, frame-time drift
+//   bench_frame --wine DIST [--size WxH] ...    dof.exe of the Windows download DIST under Wine
+//                                               (in a prefix of the run's own)
 // The program runs in its own virtual X server with a private home, in its benchmark
 // mode (`dof --benchmark PATH --frames N --csv FILE`), which prints the summary; the
 // frame times of its CSV file make the plot. The soak asks for more frames than it
@@ -25,6 +27,7 @@ struct Options {
     size_t frames = 2000, warmup = 50;
     double soakMinutes = 0;
     std::string svg, demo = DOF_DEMO_ROOT, path = DOF_FLIGHT_PATH, program;
+    bool wine = false;
 };
 
 long residentKiB(pid_t pid) {
@@ -78,10 +81,23 @@ int main(int argc, char** argv) {
         else if (a == "--svg" && more) o.svg = argv[++i];
         else if (a == "--demo" && more) o.demo = argv[++i];
         else if (a == "--path" && more) o.path = argv[++i];
+        else if (a == "--wine" && more) {
+            // The private tree links to the download's files: a full path.
+            char* full = realpath(argv[++i], nullptr);
+            o.wine = true;
+            o.demo = full ? full : argv[i];
+            free(full);
+        }
         else return usage();
     }
-    if (!fileExists(o.demo + "/Dof/dof")) {
-        std::fprintf(stderr, "bench_frame: no program at %s/Dof/dof (build it first)\n", o.demo.c_str());
+    std::string program = o.wine ? "dof.exe" : "dof";
+    if (!fileExists(o.demo + "/Dof/" + program)) {
+        std::fprintf(stderr, "bench_frame: no program at %s/Dof/%s (build it first)\n", o.demo.c_str(),
+                     program.c_str());
+        return 1;
+    }
+    if (o.wine && o.soakMinutes > 0) {
+        std::fprintf(stderr, "bench_frame: no soak under Wine\n");
         return 1;
     }
     if (!fileExists(o.path)) {
@@ -110,6 +126,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> command = {dir + "/dof", "--benchmark", o.path, "--windowed", "--size", size,
                                      "--frames", std::to_string(soak ? 10000000 : o.frames),
                                      "--warmup", std::to_string(o.warmup), "--csv", csv};
+    if (o.wine) {
+        // scripts/with-wine makes the prefix (in the private home) before the program starts.
+        command[0] = "./dof.exe";
+        command.insert(command.begin(), DOF_WITH_WINE);
+        env.push_back("WINEPREFIX=" + home.path() + "/wine-prefix");
+    }
     Process dof;
     std::string output = home.path() + "/dof-output.txt";
     if (!dof.start(command, env, dir, output)) return 1;
