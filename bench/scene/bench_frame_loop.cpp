@@ -4,9 +4,10 @@
 //              drawGUI and endFrame, through the render device and its cache);
 //   bare loop  the same drawing with the scene's own shaders and flares, with no
 //              framework around it;
-//   plain      the floor of the effect: the level drawn eight times into the
-//              eight targets with a shader of base x lightmap x 2, then a plain
-//              average of the eight views on the window, and nothing else.
+//   plain      the floor of the effect: the level drawn eight times into eight
+//              plain RGBA8 targets of the views' size with a shader of base x
+//              lightmap x 2 (the lightmap a plain texture), then a plain average
+//              of the eight views on the window, and nothing else.
 // Reports the median, 95th percentile and largest frame time of each, and the
 // ratios of the medians.
 //
@@ -152,8 +153,17 @@ struct Loop {
             lighting = device.shaderRecord(app->lightingShaders[0])->program;
             combine = device.shaderRecord(app->combineShader)->program;
         }
+        // The floor has targets and a lightmap of its own, of the plain kind: nothing of the
+        // scene's sRGB decoding is done for it.
+        // (Values, not the record: making textures may move the table.)
+        const TextureRecord* views = device.textureRecord(app->renderTargets[0]);
+        const int width = views->width, height = views->height;
+        const unsigned filter = views->nearestFilter ? (unsigned)TEXFLAG_NEAREST : 0u;
         for (int i = 0; i < 8; i++) {
-            TextureRecord* r = device.textureRecord(app->renderTargets[i]);
+            TextureHandle h =
+                plain ? device.newRenderTarget(width, height, RGBA8, false, false, filter)
+                      : app->renderTargets[i];
+            TextureRecord* r = device.textureRecord(h);
             targetTexture[i] = r->glTexture;
             framebuffer[i] = r->framebuffer;
             targetWidth = r->width;
@@ -161,7 +171,8 @@ struct Loop {
         }
         for (int k = 0; k < 3; k++)
             base[k] = texture(app->baseTextures[k]);
-        lightmap = texture(app->lightmapTexture);
+        lightmap = plain ? texture(device.loadTexture(SCENE_LIGHTMAP_FILE, TEXFLAG_NO_MIPMAPS))
+                         : texture(app->lightmapTexture);
         flare = texture(app->flareTexture);
         glUseProgramObjectARB(lighting);
         glUniform1iARB(glGetUniformLocationARB(lighting, "Base"), 0);
