@@ -133,6 +133,8 @@ struct Loop {
     SceneApp* app;
     bool plain;
     GLuint lighting, combine;
+    // The scene's two-pass combine of views smaller than the window (0: none).
+    GLuint meanProgram = 0, stretchProgram = 0, meanTexture = 0, meanFramebuffer = 0;
     GLuint targetTexture[8], framebuffer[8];
     int targetWidth, targetHeight;
     GLuint base[3], lightmap, flare;
@@ -152,6 +154,12 @@ struct Loop {
         } else {
             lighting = device.shaderRecord(app->lightingShaders[0])->program;
             combine = device.shaderRecord(app->combineShader)->program;
+            if (app->combinesInTwoPasses()) {
+                meanProgram = device.shaderRecord(app->meanShader)->program;
+                stretchProgram = device.shaderRecord(app->stretchShader)->program;
+                meanTexture = device.textureRecord(app->meanTarget)->glTexture;
+                meanFramebuffer = device.textureRecord(app->meanTarget)->framebuffer;
+            }
         }
         // The floor has targets and a lightmap of its own, of the plain kind: nothing of the
         // scene's sRGB decoding is done for it.
@@ -177,11 +185,25 @@ struct Loop {
         glUseProgramObjectARB(lighting);
         glUniform1iARB(glGetUniformLocationARB(lighting, "Base"), 0);
         glUniform1iARB(glGetUniformLocationARB(lighting, "LightMap"), 1);
-        glUseProgramObjectARB(combine);
         const char* names[8] = {"Tex0", "Tex1", "Tex2", "Tex3", "Tex4", "Tex5", "Tex6", "Tex7"};
-        for (int i = 0; i < 8; i++)
-            glUniform1iARB(glGetUniformLocationARB(combine, names[i]), i);
+        for (GLuint p : {combine, meanProgram, stretchProgram}) {
+            if (!p) continue;
+            glUseProgramObjectARB(p);
+            for (int i = 0; i < 8; i++)
+                glUniform1iARB(glGetUniformLocationARB(p, names[i]), i);
+        }
         glUseProgramObjectARB(0);
+    }
+
+    void quad(bool encode) {
+        if (encode) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+        glBegin(GL_QUADS);
+        glVertex2f(-1, 1);
+        glVertex2f(1, 1);
+        glVertex2f(1, -1);
+        glVertex2f(-1, -1);
+        glEnd();
+        if (encode) glDisable(GL_FRAMEBUFFER_SRGB_EXT);
     }
 
     void drawFlares(const mat4& view) {
@@ -250,23 +272,28 @@ struct Loop {
             if (!plain) drawFlares(view);
             glDisable(GL_CULL_FACE);
         }
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glViewport(0, 0, windowWidth, windowHeight);
         glDisable(GL_DEPTH_TEST);
-        glUseProgramObjectARB(combine);
         for (int i = 7; i >= 0; i--) {
             glActiveTextureARB(GL_TEXTURE0_ARB + i);
             glBindTexture(GL_TEXTURE_2D, targetTexture[i]);
         }
-        const bool encode = !plain && app->windowEncodes;
-        if (encode) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
-        glBegin(GL_QUADS);
-        glVertex2f(-1, 1);
-        glVertex2f(1, 1);
-        glVertex2f(1, -1);
-        glVertex2f(-1, -1);
-        glEnd();
-        if (encode) glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+        if (meanProgram) {
+            // The mean at the views' size into the sRGB target, then stretched.
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, meanFramebuffer);
+            glUseProgramObjectARB(meanProgram);
+            quad(true);
+            glActiveTextureARB(GL_TEXTURE0_ARB);
+            glBindTexture(GL_TEXTURE_2D, meanTexture);
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            glViewport(0, 0, windowWidth, windowHeight);
+            glUseProgramObjectARB(stretchProgram);
+            quad(app->windowEncodes);
+        } else {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            glViewport(0, 0, windowWidth, windowHeight);
+            glUseProgramObjectARB(combine);
+            quad(!plain && app->windowEncodes);
+        }
         glUseProgramObjectARB(0);
         for (int i = 7; i >= 0; i--) {
             glActiveTextureARB(GL_TEXTURE0_ARB + i);

@@ -172,7 +172,7 @@ TextureHandle RenderDevice::newRenderTarget(int width, int height, PixelFormat f
     record.clampS = true;
     record.clampT = true;
     record.mipmapped = mipmapped;
-    record.nearestFilter = false;
+    record.nearestFilter = (flags & TEXFLAG_NEAREST) != 0;
     record.isRenderTarget = true;
     record.srgb = (flags & TEXFLAG_SRGB) != 0;
     if (!createRenderTarget(record)) return -1;

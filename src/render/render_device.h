@@ -221,7 +221,8 @@ class RenderDevice {
     // (compressed formats, no framebuffer objects). The fifth argument has no effect. With
     // TEXFLAG_SRGB in flags an 8-bit target is made sRGB where the driver can: what is drawn
     // into it is stored as it comes (GL_FRAMEBUFFER_SRGB stays off for targets) and sampling
-    // decodes it to linear light.
+    // decodes it to linear light. TEXFLAG_NEAREST samples it without filtering, for a target
+    // read texel for texel.
     TextureHandle newRenderTarget(int width, int height, PixelFormat format, bool mipmapped,
                                   bool unused, unsigned flags = 0);
     // Releases one entry; no effect on a free entry or a handle outside the table. A texture

@@ -46,7 +46,8 @@ void refuse(const char* text) {
 SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
-      lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0) {
+      lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), meanTarget(-1),
+      meanShader(-1), stretchShader(-1) {
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
     flareSizes[0] = flareSizes[1] = 50;
@@ -127,7 +128,8 @@ bool SceneApp::load() {
     viewSizeLimit = mostBuffer < most ? mostBuffer : most;
     // Nothing of an earlier context is left to delete.
     viewWidth = viewHeight = 0;
-    combineShader = -1;
+    combineShader = meanShader = stretchShader = -1;
+    meanTarget = -1;
     for (int i = 0; i < VIEW_COUNT; i++)
         renderTargets[i] = -1;
     if (!fitRenderTargets()) return false;
@@ -175,7 +177,24 @@ bool SceneApp::loadCombineShader() {
                           : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
                                           : "#define VIEWS_DECODED\n";
     combineShader = device.loadShader("combine.shd", defines);
-    return combineShader >= 0;
+    if (combineShader < 0) return false;
+    device.deleteShader(meanShader);
+    device.deleteShader(stretchShader);
+    meanShader = stretchShader = -1;
+    if (!viewsDecoded) return true;
+    // The mean target is an sRGB target: it encodes what is written into it.
+    meanShader =
+        device.loadShader("combine.shd", "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n");
+    stretchShader = device.loadShader(
+        "combine.shd", windowEncodes
+                           ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ONE_VIEW\n"
+                           : "#define VIEWS_DECODED\n#define ONE_VIEW\n");
+    return meanShader >= 0 && stretchShader >= 0;
+}
+
+bool SceneApp::combinesInTwoPasses() const {
+    return meanTarget >= 0 && meanShader >= 0 && stretchShader >= 0 &&
+           (viewWidth != clientWidth || viewHeight != clientHeight);
 }
 
 void SceneApp::wantedViewSize(int& width, int& height) const {
@@ -196,10 +215,16 @@ bool SceneApp::fitRenderTargets() {
             device.deleteTexture(renderTargets[i]);
             renderTargets[i] = -1;
         }
+        device.deleteTexture(meanTarget);
+        meanTarget = -1;
+        // Targets of the window's own size are read at their texel centres: filtering would
+        // only cost.
+        const unsigned filter =
+            width == clientWidth && height == clientHeight ? (unsigned)TEXFLAG_NEAREST : 0u;
         bool made = true;
         for (int i = 0; i < VIEW_COUNT && made; i++) {
             renderTargets[i] =
-                device.newRenderTarget(width, height, RGBA8, false, false, TEXFLAG_SRGB);
+                device.newRenderTarget(width, height, RGBA8, false, false, TEXFLAG_SRGB | filter);
             made = renderTargets[i] >= 0;
         }
         if (made) {
@@ -210,6 +235,16 @@ bool SceneApp::fitRenderTargets() {
             const bool decoded = device.textureRecord(renderTargets[0])->srgb;
             const bool changed = decoded != viewsDecoded;
             viewsDecoded = decoded;
+            // Without it the views are combined straight onto the window.
+            if (decoded) {
+                meanTarget =
+                    device.newRenderTarget(width, height, RGBA8, false, false, TEXFLAG_SRGB);
+                const TextureRecord* mean = device.textureRecord(meanTarget);
+                if (mean && !mean->srgb) {
+                    device.deleteTexture(meanTarget);
+                    meanTarget = -1;
+                }
+            }
             return !changed || combineShader < 0 || loadCombineShader();
         }
         if (width == RENDER_TARGET_SIZE && height == RENDER_TARGET_SIZE) break;
@@ -394,22 +429,36 @@ bool SceneApp::drawFrame() {
         renderView(i);
 
     RenderDevice& device = *renderDevice;
-    device.changeToMainTarget();
-    device.setShader(combineShader);
-    for (int i = 0; i < VIEW_COUNT; i++)
-        device.setTexture(COMBINE_SAMPLERS[i], renderTargets[i]);
+    if (combinesInTwoPasses()) {
+        device.changeRenderTarget(meanTarget, -1, 0);
+        glDisable(GL_CULL_FACE);
+        drawCombine(meanShader, renderTargets, VIEW_COUNT, true);
+        device.changeToMainTarget();
+        drawCombine(stretchShader, &meanTarget, 1, windowEncodes);
+    } else {
+        device.changeToMainTarget();
+        drawCombine(combineShader, renderTargets, VIEW_COUNT, windowEncodes);
+    }
+    return true;
+}
+
+void SceneApp::drawCombine(ShaderHandle shader, const TextureHandle* textures, int count,
+                           bool encode) {
+    RenderDevice& device = *renderDevice;
+    device.setShader(shader);
+    for (int i = 0; i < count; i++)
+        device.setTexture(COMBINE_SAMPLERS[i], textures[i]);
     device.setDepthFunc(RenderDevice::OFF);
     device.apply();
     // Only the combine's mean is linear light to be encoded; the overlay drawn after it is not.
-    if (windowEncodes) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+    if (encode) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
     glBegin(GL_QUADS);
     glVertex2f(-1, 1);
     glVertex2f(1, 1);
     glVertex2f(1, -1);
     glVertex2f(-1, -1);
     glEnd();
-    if (windowEncodes) glDisable(GL_FRAMEBUFFER_SRGB_EXT);
-    return true;
+    if (encode) glDisable(GL_FRAMEBUFFER_SRGB_EXT);
 }
 
 // ---- The View size item --------------------------------------------------------

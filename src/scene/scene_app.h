@@ -51,6 +51,12 @@ class SceneApp : public GLApplication {
     // "Window" view size.
     int viewWidth, viewHeight;
     int viewSizeLimit; // the driver's largest texture and renderbuffer side
+    // Views smaller than the window are averaged at their own size into meanTarget
+    // (meanShader: eight fetches a view texel, not a window pixel) and that one image is
+    // stretched over the window (stretchShader). Made only where the views are sRGB, so that
+    // the mean is kept and filtered in linear light; -1 otherwise.
+    TextureHandle meanTarget;
+    ShaderHandle meanShader, stretchShader;
 
     SceneApp();
     ~SceneApp() override;
@@ -84,8 +90,14 @@ class SceneApp : public GLApplication {
     // change, a window resized or gone fullscreen); falls back to 512 x 512 when the driver
     // cannot make them that large. False when not even those can be made.
     bool fitRenderTargets();
-    // (Re)makes the combine shader for what the views and the window do in this context.
+    // (Re)makes the combine shaders for what the views and the window do in this context.
     bool loadCombineShader();
+    // Whether this frame averages the views into meanTarget first (views of another size
+    // than the window).
+    bool combinesInTwoPasses() const;
+    // One full-window quad with the shader reading textures[0 .. count-1] as Tex0 ...;
+    // encode: GL_FRAMEBUFFER_SRGB is on while it is drawn.
+    void drawCombine(ShaderHandle shader, const TextureHandle* textures, int count, bool encode);
 
     // drawFrame's first steps, apart so that they can be checked alone: the
     // aperture keys, the focus probe with its easing, the focus point.

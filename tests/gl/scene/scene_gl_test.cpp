@@ -423,6 +423,33 @@ TEST_F(SceneGL, UnderTheWindowViewSizeTheTargetsFollowTheClientSize) {
     frame();
 }
 
+TEST_F(SceneGL, ViewsSmallerThanTheWindowAreAveragedAtTheirSizeThenStretched) {
+    // The size messages of an 800 x 600 window, the picture still drawn over this one: the
+    // 512 x 512 views are averaged into one image of their size, and that is stretched.
+    clientWidth = 800;
+    clientHeight = 600;
+    app->aperture = 0.3f;
+    app->drawFrame(); // the targets follow the new size first
+    ASSERT_TRUE(app->combinesInTwoPasses());
+    TextureRecord* mean = app->renderDevice->textureRecord(app->meanTarget);
+    ASSERT_NE(nullptr, mean);
+    EXPECT_EQ(512, mean->width);
+    EXPECT_TRUE(mean->srgb);
+    Pixels twoPasses = frame();
+    // The same frame combined straight onto the window, as without a mean target.
+    const TextureHandle kept = app->meanTarget;
+    app->meanTarget = -1;
+    Pixels onePass = frame();
+    app->meanTarget = kept;
+    clientWidth = clientHeight = SIZE;
+    int worst = 0;
+    for (size_t k = 0; k < onePass.rgb.size(); k++)
+        worst = std::max(worst, abs((int)onePass.rgb[k] - (int)twoPasses.rgb[k]));
+    // The mean is stored once more with 8 bits: a step of rounding at most.
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(sharpness(twoPasses, 8, 8, SIZE - 9, SIZE - 9), 1.0f);
+}
+
 // One quad over the whole window, position and an unsigned-byte colour per
 // vertex, drawn through GLBatch in each index form, with and without buffer
 // objects.
