@@ -318,6 +318,18 @@ TEST(RenderTargets, SrgbWhereTheDriverCanDrawIntoIt) {
     }
 }
 
+TEST(RenderTargets, TheNearestFlagSamplesWithoutFiltering) {
+    GLRenderDevice* device = makeRecordingDevice(1);
+    TextureHandle id = device->newRenderTarget(64, 64, RGBA8, false, false, TEXFLAG_NEAREST);
+    EXPECT_TRUE(device->textures.items[id].nearestFilter);
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST)"));
+    EXPECT_TRUE(contains(recordingGL().calls,
+                         "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST)"));
+    device->releaseAll();
+    delete device;
+}
+
 TEST(RenderTargets, RefusedWithoutFramebufferObjectsOrForCompressedFormats) {
     GLRenderDevice* device = makeRecordingDevice(1);
     EXPECT_EQ(device->newRenderTarget(64, 64, DXT1, false, false), -1);
