@@ -192,9 +192,13 @@ bool SceneApp::loadCombineShader() {
     return meanShader >= 0 && stretchShader >= 0;
 }
 
+// The extra pass pays once the window has clearly more pixels than a view: on Mesa's
+// software renderer (2 cores) it is dearer at 640 x 480 over 512 x 512 views, cheaper at
+// 800 x 600 and far cheaper at 1280 x 1024.
 bool SceneApp::combinesInTwoPasses() const {
-    return meanTarget >= 0 && meanShader >= 0 && stretchShader >= 0 &&
-           (viewWidth != clientWidth || viewHeight != clientHeight);
+    const double window = (double)clientWidth * clientHeight;
+    const double view = (double)viewWidth * viewHeight;
+    return meanTarget >= 0 && meanShader >= 0 && stretchShader >= 0 && window >= 1.5 * view;
 }
 
 void SceneApp::wantedViewSize(int& width, int& height) const {

@@ -92,8 +92,8 @@ class SceneApp : public GLApplication {
     bool fitRenderTargets();
     // (Re)makes the combine shaders for what the views and the window do in this context.
     bool loadCombineShader();
-    // Whether this frame averages the views into meanTarget first (views of another size
-    // than the window).
+    // Whether this frame averages the views into meanTarget first (a window of at least
+    // 1.5 times a view's pixels).
     bool combinesInTwoPasses() const;
     // One full-window quad with the shader reading textures[0 .. count-1] as Tex0 ...;
     // encode: GL_FRAMEBUFFER_SRGB is on while it is drawn.
