@@ -49,8 +49,8 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-windows-quick
-	@if [ -s $(BUILD)/Testing/passed-on-retry ]; then \
-	  sed 's/^/make test: WARNING: passed only on a retry: /' $(BUILD)/Testing/passed-on-retry; fi
+	@for b in $(BUILD) $(WIN_BUILD); do f=$$b/Testing/passed-on-retry; \
+	  [ ! -s $$f ] || sed "s|.*|make test: WARNING: & passed only on a retry ($$b)|" $$f; done
 	@echo "make test: all test runs passed"
 
 # Every test once; the end-to-end tests (the real program in a virtual X server, which may
