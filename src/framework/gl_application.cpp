@@ -137,6 +137,8 @@ bool GLApplication::drawFrame() {
 }
 
 void GLApplication::endFrame() {
+    // Created by createContext: the device is always the GL one.
+    if (renderDevice) static_cast<GLRenderDevice*>(renderDevice)->finishFrame();
     platform::swapBuffers(window);
 }
 

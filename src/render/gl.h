@@ -59,6 +59,7 @@
 #undef GL_ARB_shading_language_100
 #undef GL_ARB_shadow
 #undef GL_ARB_shadow_ambient
+#undef GL_ARB_sync
 #undef GL_ARB_texture_compression
 #undef GL_ARB_texture_cube_map
 #undef GL_ARB_texture_env_add

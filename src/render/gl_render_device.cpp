@@ -133,12 +133,18 @@ void reportFormatError(const char* what, int format) {
 // Mesa's software rasteriser (llvmpipe, seen with Mesa 22.3) can spin without end on an
 // anisotropic sample at some grazing views: the frame never finishes and the program takes
 // no key and no signal from then on. There the filter stays off, as on hardware without it.
-static bool anisotropyHangs() {
+static bool isSoftwareRasteriser() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return renderer && std::strncmp(renderer, "llvmpipe", 8) == 0;
 }
 
+static bool anisotropyHangs() {
+    return isSoftwareRasteriser();
+}
+
 GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
+    holdsDrawing = isSoftwareRasteriser() && GL_ARB_sync && glFenceSync && glClientWaitSync &&
+                   glDeleteSync;
     rgbOrder = true;
     unitCount = 1;
     if (GL_ARB_multitexture) {
@@ -156,7 +162,50 @@ GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
     setInitialState();
 }
 
-GLRenderDevice::~GLRenderDevice() = default;
+GLRenderDevice::~GLRenderDevice() {
+    releaseKeptDrawing(true);
+}
+
+// ---- Held drawing (see keptDrawing) ---------------------------------------------------------
+
+namespace {
+
+// Longer than any frame; a wait that runs out only lets the syncs go later.
+const GLuint64 KEPT_DRAWING_WAIT_NS = 10ull * 1000 * 1000 * 1000;
+// A program that never ends a frame still holds no more than this.
+const unsigned KEPT_DRAWING_LIMIT = 64;
+
+} // namespace
+
+void GLRenderDevice::keepDrawing() {
+    if (!holdsDrawing) return;
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!sync) return;
+    keptDrawing.add(sync);
+    if (keptDrawing.count >= KEPT_DRAWING_LIMIT) releaseKeptDrawing(false);
+}
+
+void GLRenderDevice::finishFrame() {
+    keepDrawing();
+    releaseKeptDrawing(false);
+}
+
+// Waits for the newest held drawing, then lets the older ones go (all of them with `all`).
+// The driver's workers take every drawing in turn, all of them each one, so once the newest
+// is complete they have left the fences of the older ones; the newest stays held until a
+// later one completes, unless the context is going away (its own teardown waits with the
+// fences' locks).
+void GLRenderDevice::releaseKeptDrawing(bool all) {
+    if (keptDrawing.count == 0) return;
+    GLsync newest = keptDrawing.items[keptDrawing.count - 1];
+    GLenum waited = glClientWaitSync(newest, GL_SYNC_FLUSH_COMMANDS_BIT, KEPT_DRAWING_WAIT_NS);
+    if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED && !all) return;
+    unsigned keep = all ? 0 : 1;
+    for (unsigned i = 0; i + keep < keptDrawing.count; i++)
+        glDeleteSync(keptDrawing.items[i]);
+    keptDrawing.items[0] = newest;
+    keptDrawing.count = keep;
+}
 
 void GLRenderDevice::setInitialState() {
     glEnable(GL_DEPTH_TEST);
@@ -363,6 +412,7 @@ void GLRenderDevice::changeRenderTarget(TextureHandle target, int, int) {
     // The target being left goes back to the default state.
     resetRequests();
     apply();
+    keepDrawing();
 
     TextureRecord* leaving = textureRecord(currentRenderTarget);
     if (leaving && leaving->mipmapped && glGenerateMipmapEXT) {

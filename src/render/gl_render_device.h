@@ -19,7 +19,25 @@ class GLRenderDevice : public RenderDevice {
 
     // Queries the unit count and the anisotropy limit and puts the initial state in place.
     GLRenderDevice(HDC hdc, HGLRC hglrc);
+    // Waits for the drawing it still holds (see keptDrawing) and lets it go.
     ~GLRenderDevice() override;
+
+    // Mesa's software rasteriser (llvmpipe, seen with Mesa 22.3) frees the fence of a finished
+    // drawing as soon as the fence reads as signalled, while the worker thread that signalled
+    // it may still be inside the signal, holding the fence's lock: the worker then writes into
+    // the freed block (112 bytes; unlocking its mutex zeroes 4 bytes 8 bytes in), and the heap
+    // breaks later, anywhere. On that driver the device holds every drawing it hands over (at
+    // each change of destination and at the end of a frame) with a sync object of its own, and
+    // lets a sync go only once a later drawing has been seen complete: every worker has then
+    // left the earlier fences, so none is freed under a worker's hands.
+    bool holdsDrawing = false;
+    Array<GLsync> keptDrawing; // oldest first
+
+    // The drawing so far is handed over and held. No effect where holdsDrawing is false.
+    void keepDrawing();
+    // The end of a frame before it is presented: holds the frame's last drawing, waits for it
+    // and lets every older one go.
+    void finishFrame();
 
     bool createRenderTarget(TextureRecord& record) override;
     bool createTexture(TextureRecord& record) override;
@@ -51,6 +69,7 @@ class GLRenderDevice : public RenderDevice {
     void applyAnisotropy(TextureHandle texture, bool hint) override;
 
   private:
+    void releaseKeptDrawing(bool all);
     int uniformLocation(const char* name);
     void configureCombiner(bool alpha, int mode);
     void restoreBinding();

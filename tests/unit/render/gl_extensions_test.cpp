@@ -35,9 +35,10 @@ TEST(HasExtension, FindsNamesFollowedBySpaceOrEnd) {
 
 TEST(ExtensionTable, KnowsEveryFlagAndEntryPoint) {
     // 58 flags and 258 entry points of the program's list, plus GL_EXT_framebuffer_object with
-    // its 17 entry points for render targets.
-    EXPECT_EQ(extensionFlagCount(), 61 + 1);
-    EXPECT_EQ(extensionEntryPointCount(), 258 + 17);
+    // its 17 entry points for render targets and GL_ARB_sync with its 3 for the software
+    // rasteriser's fences.
+    EXPECT_EQ(extensionFlagCount(), 62 + 1);
+    EXPECT_EQ(extensionEntryPointCount(), 258 + 17 + 3);
 }
 
 bool lookedUp(const char* name) {

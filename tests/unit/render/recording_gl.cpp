@@ -281,6 +281,19 @@ GLenum APIENTRY recCheckFramebufferStatus(GLenum target) {
 void APIENTRY recGenerateMipmap(GLenum target) {
     record("glGenerateMipmapEXT", {E(target)});
 }
+// Sync objects are numbered from 1 in creation order; every wait finds its sync signalled.
+GLsync APIENTRY recFenceSync(GLenum, GLbitfield) {
+    GLuint name = state.nextName++;
+    record("glFenceSync", {I(name)});
+    return reinterpret_cast<GLsync>(static_cast<uintptr_t>(name));
+}
+GLenum APIENTRY recClientWaitSync(GLsync sync, GLbitfield, GLuint64) {
+    record("glClientWaitSync", {I(GLuint(reinterpret_cast<uintptr_t>(sync)))});
+    return GL_ALREADY_SIGNALED;
+}
+void APIENTRY recDeleteSync(GLsync sync) {
+    record("glDeleteSync", {I(GLuint(reinterpret_cast<uintptr_t>(sync)))});
+}
 const char* APIENTRY recGetExtensionsString(HDC) {
     return state.windowSystemExtensions.c_str();
 }
@@ -296,6 +309,9 @@ const struct {
     {"glActiveTextureARB", (void*)recActiveTexture},
     {"glBlendEquationEXT", (void*)recBlendEquation},
     {"glUseProgramObjectARB", (void*)recUseProgram},
+    {"glFenceSync", (void*)recFenceSync},
+    {"glClientWaitSync", (void*)recClientWaitSync},
+    {"glDeleteSync", (void*)recDeleteSync},
     {"glGetUniformLocationARB", (void*)recGetUniformLocation},
     {"glUniform1iARB", (void*)recUniform1i},
     {"glUniform1fARB", (void*)recUniform1f},
