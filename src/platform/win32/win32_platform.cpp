@@ -467,6 +467,9 @@ struct ParentConsole {
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
     State& s = state();
     if (!s.started) {
+        // Sizes are pixels: on a display scaled to 125% or more the system would otherwise
+        // stretch the 800 x 600 drawing (and blur it).
+        SetProcessDPIAware();
         s.instance = GetModuleHandleA(nullptr);
         s.started = true;
         atexit(shutdown);
