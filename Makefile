@@ -14,6 +14,7 @@ LEAK_FRAMES ?= 600
 ARGS       ?=
 SESSIONS   ?= 4
 SEED       ?=
+BUILDS     ?= asan,release
 WIN_BUILD  ?= build-win64
 # One private Wine prefix per test run, made afresh by the run.
 WINE_PREFIX := $(abspath $(WIN_BUILD))/wine-prefix
@@ -112,14 +113,16 @@ leakcheck: deps
 	FRAMES=$(LEAK_FRAMES) scripts/leakcheck
 
 # make monkey MINUTES=N SESSIONS=N SEED=N: N sessions of dof side by side (the sanitizer
-# and the release build in turn), each in its own virtual X server, driven by random user
-# actions for N minutes; failed runs are kept in build/monkey with the seed to replay them.
+# and the release build in turn; BUILDS=asan,release,valgrind adds valgrind sessions), each in
+# its own virtual X server, driven by random user actions for N minutes; failed runs are kept
+# in build/monkey with the seed to replay them.
 monkey: build
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON \
 	  -DDOF_MONKEY_DATA=$(CURDIR)/$(BUILD)/demo
 	cmake --build build-asan -j $(JOBS) --target dof
 	scripts/monkey --minutes $(MINUTES) --sessions $(SESSIONS) $(if $(SEED),--seed $(SEED)) \
-	  --release $(BUILD)/demo/Dof/dof --asan build-asan/demo/Dof/dof --data $(BUILD)/demo \
+	  --builds $(BUILDS) --release $(BUILD)/demo/Dof/dof --asan build-asan/demo/Dof/dof \
+	  --worker-pause $(BUILD)/tests/gl/render/libworker_pause.so --data $(BUILD)/demo \
 	  --flight assets/flight.path --out $(BUILD)/monkey
 
 # make fuzz SECONDS=N: every fuzz target for N seconds each.
