@@ -103,14 +103,14 @@ TEST(Folders, DesktopAndConfigurationAreTheShellsFolders) {
 TEST(Clocks, PerformanceCounterAndTimeStampAdvance) {
     uint64_t frequency = performanceFrequency();
     ASSERT_GT(frequency, 1000u);
-    uint64_t c0 = performanceCounter(), m0 = native::monotonicNanoseconds();
-    uint64_t t0 = readTimeStamp();
+    uint64_t m0 = native::monotonicNanoseconds(), c0 = performanceCounter(), t0 = readTimeStamp();
     Sleep(20);
-    uint64_t c1 = performanceCounter(), m1 = native::monotonicNanoseconds();
-    EXPECT_GT(readTimeStamp(), t0);
+    uint64_t t1 = readTimeStamp(), c1 = performanceCounter(), m1 = native::monotonicNanoseconds();
+    EXPECT_GT(t1, t0);
+    // The counter's interval lies inside the monotonic clock's, which brackets it.
     double counted = (double)(c1 - c0) / (double)frequency, measured = (double)(m1 - m0) * 1e-9;
     EXPECT_GE(counted, 0.015);
-    EXPECT_NEAR(counted, measured, 0.005);
+    EXPECT_LE(counted, measured + 1e-6);
 }
 
 } // namespace

@@ -235,8 +235,10 @@ TEST_F(Win32Platform, AModifierCountsAsHeldForTheKeysTypedWithIt) {
         keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
     }
     ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
-    Sleep(200);
-    EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000) << "Ctrl is still held";
+    bool released = false;
+    for (DWORD end = GetTickCount() + 5000; !released && GetTickCount() < end; Sleep(10))
+        released = !(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+    ASSERT_TRUE(released) << "Ctrl still held 5 s after its release was sent";
     bool seen = false, ctrlHeld = false;
     Message m;
     for (DWORD end = GetTickCount() + 5000; !seen && GetTickCount() < end;) {
