@@ -17,6 +17,8 @@
 #include "platform/text_encoding.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -446,6 +448,25 @@ void shutdown() {
     s.started = false;
 }
 
+// SDL answers other programs' requests for its clipboard by writing a property on their
+// window and sending them an event. A requester that has gone meanwhile (a reader killed by
+// a time limit) makes the server answer BadWindow, and Xlib's default handler, which SDL's
+// own ends in, exits the program. Those two errors are dropped; every other goes on to SDL.
+XErrorHandler sdlXErrorHandler = nullptr;
+
+int dropVanishedRequestorErrors(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow &&
+        (error->request_code == X_ChangeProperty || error->request_code == X_SendEvent))
+        return 0;
+    return sdlXErrorHandler ? sdlXErrorHandler(display, error) : 0;
+}
+
+void guardClipboardAnswers() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && strcmp(driver, "x11") == 0)
+        sdlXErrorHandler = XSetErrorHandler(dropVanishedRequestorErrors);
+}
+
 } // namespace
 
 // ---- Windows and messages ------------------------------------------------------------
@@ -457,6 +478,7 @@ bool registerWindowClass(const char* className, WindowProcedure procedure) {
             return false;
         }
         s.started = true;
+        guardClipboardAnswers();
         atexit(shutdown);
     }
     s.classes[className] = procedure;

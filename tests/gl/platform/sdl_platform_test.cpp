@@ -3,6 +3,7 @@
 // presses, the pixel format, the OpenGL context and the display modes.
 #include "platform/platform.h"
 #include "x_input.h"
+#include "x_requestor.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -112,7 +113,8 @@ TEST_F(SdlPlatform, MovesAndResizesArriveAsPositionChanges) {
     pumpUntilCount(MSG_WINDOW_POS_CHANGED, from, 1);
     const Message* resized = nullptr;
     for (size_t i = from; i < received.size(); i++)
-        if (received[i].type == MSG_WINDOW_POS_CHANGED && !received[i].noSize) resized = &received[i];
+        if (received[i].type == MSG_WINDOW_POS_CHANGED && !received[i].noSize)
+            resized = &received[i];
     ASSERT_NE(resized, nullptr);
     EXPECT_EQ(resized->width, 500);
     EXPECT_EQ(resized->height, 400);
@@ -332,6 +334,25 @@ std::string runWhilePumping(const std::string& command, int seconds) {
         pumpUntil(MSG_NONE, 20);
     other.join();
     return output;
+}
+
+// A program that asks for our clipboard and is gone before the pump answers (a clipboard
+// reader killed by a time limit, a manager that quit) leaves SDL writing to a window that
+// no longer exists. The X server's BadWindow must not end this program.
+TEST_F(SdlPlatform, ClipboardRequesterThatVanishedDoesNotEndTheProgram) {
+    Window w = createWindow("Test", "vanished requester", STYLE_OVERLAPPED, 0, 0, 320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(setClipboardText("held"));
+    pumpUntil(MSG_NONE, 200);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(askForClipboardAndVanish()) << "no second connection to the X server";
+        pumpUntil(MSG_NONE, 300); // SDL answers here; an unhandled X error would exit
+    }
+    char* text = getClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ("held", text) << "the clipboard still answers after the vanished requests";
+    free(text);
+    destroyWindow(w);
 }
 
 // The console's Latin-1 text goes out as UTF-8, which other programs read; their UTF-8
