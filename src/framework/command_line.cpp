@@ -56,16 +56,28 @@ void fail(String& error, const char* a, const char* b = "", const char* c = "") 
     error.append(c);
 }
 
-enum OptionId { HELP, FULLSCREEN, WINDOWED, RESET, SIZE, DATA, BENCHMARK, FRAMES, WARMUP, CSV, JSON };
+enum OptionId {
+    HELP,
+    FULLSCREEN,
+    WINDOWED,
+    RESET,
+    SIZE,
+    DATA,
+    BENCHMARK,
+    FRAMES,
+    WARMUP,
+    CSV,
+    JSON
+};
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;
     OptionId id;
     bool takesValue;
     bool benchmarkOnly; // means something only beside --benchmark
 };
 
-const OptionSpec optionSpecs[] = {
+const KnownOption knownOptions[] = {
     {"--help", HELP, false, false},
     {"--fullscreen", FULLSCREEN, false, false},
     {"--windowed", WINDOWED, false, false},
@@ -79,9 +91,9 @@ const OptionSpec optionSpecs[] = {
     {"--json", JSON, true, true},
 };
 
-const OptionSpec* findOption(const char* name, size_t length) {
-    for (const OptionSpec& spec : optionSpecs)
-        if (strlen(spec.name) == length && strncmp(spec.name, name, length) == 0) return &spec;
+const KnownOption* findOption(const char* name, size_t length) {
+    for (const KnownOption& known : knownOptions)
+        if (strlen(known.name) == length && strncmp(known.name, name, length) == 0) return &known;
     return nullptr;
 }
 
@@ -99,34 +111,34 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, S
         }
         const char* equals = strchr(argument, '=');
         size_t nameLength = equals ? size_t(equals - argument) : strlen(argument);
-        const OptionSpec* spec = findOption(argument, nameLength);
-        if (!spec) {
+        const KnownOption* known = findOption(argument, nameLength);
+        if (!known) {
             String name(argument, unsigned(nameLength));
             fail(error, "unknown option ", name.data);
             return false;
         }
         const char* value = equals ? equals + 1 : nullptr;
-        if (!spec->takesValue && value) {
-            fail(error, spec->name, " takes no value");
+        if (!known->takesValue && value) {
+            fail(error, known->name, " takes no value");
             return false;
         }
-        if (spec->takesValue && !value) {
+        if (known->takesValue && !value) {
             if (i + 1 >= argc) {
-                fail(error, spec->name, " needs a value");
+                fail(error, known->name, " needs a value");
                 return false;
             }
             value = argv[++i];
         }
-        if (spec->benchmarkOnly && !benchmarkOption) benchmarkOption = spec->name;
+        if (known->benchmarkOnly && !benchmarkOption) benchmarkOption = known->name;
 
-        switch (spec->id) {
+        switch (known->id) {
         case HELP:
             options.help = true;
             return true;
         case FULLSCREEN:
         case WINDOWED: {
             WindowModeChoice mode =
-                spec->id == FULLSCREEN ? WINDOW_MODE_FULLSCREEN : WINDOW_MODE_WINDOWED;
+                known->id == FULLSCREEN ? WINDOW_MODE_FULLSCREEN : WINDOW_MODE_WINDOWED;
             if (options.windowMode != WINDOW_MODE_STORED && options.windowMode != mode) {
                 fail(error, "--fullscreen and --windowed cannot both be given");
                 return false;
@@ -148,20 +160,20 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, S
         case CSV:
         case JSON:
             if (!*value) {
-                fail(error, spec->name, " needs a name");
+                fail(error, known->name, " needs a name");
                 return false;
             }
-            (spec->id == DATA        ? options.dataFolder
-             : spec->id == BENCHMARK ? options.benchmarkPath
-             : spec->id == CSV       ? options.csvPath
-                                     : options.jsonPath) = value;
+            (known->id == DATA        ? options.dataFolder
+             : known->id == BENCHMARK ? options.benchmarkPath
+             : known->id == CSV       ? options.csvPath
+                                      : options.jsonPath) = value;
             break;
         case FRAMES:
         case WARMUP: {
             unsigned long count;
-            bool frames = spec->id == FRAMES;
+            bool frames = known->id == FRAMES;
             if (!readCount(value, BENCHMARK_MAX_FRAMES, count) || (frames && count == 0)) {
-                fail(error, spec->name, ": \"", value);
+                fail(error, known->name, ": \"", value);
                 error.append(frames ? "\" is not a number of frames from 1 to 10000000"
                                     : "\" is not a number of frames from 0 to 10000000");
                 return false;
