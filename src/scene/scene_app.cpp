@@ -46,7 +46,7 @@ void refuse(const char* text) {
 SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
-      lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), meanTarget(-1),
+      meanEncodes(false), lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), meanTarget(-1),
       meanShader(-1), stretchShader(-1) {
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
@@ -182,9 +182,12 @@ bool SceneApp::loadCombineShader() {
     device.deleteShader(stretchShader);
     meanShader = stretchShader = -1;
     if (!viewsDecoded) return true;
-    // The mean target is an sRGB target: it encodes what is written into it.
-    meanShader =
-        device.loadShader("combine.shd", "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n");
+    // The mean target is an sRGB target: with GL_FRAMEBUFFER_SRGB it encodes what is written
+    // into it; a driver without that stores what comes, so the shader encodes.
+    meanEncodes = GL_EXT_framebuffer_sRGB || GL_ARB_framebuffer_sRGB;
+    meanShader = device.loadShader("combine.shd", meanEncodes
+                                                      ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
+                                                      : "#define VIEWS_DECODED\n");
     stretchShader = device.loadShader(
         "combine.shd", windowEncodes
                            ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ONE_VIEW\n"
@@ -436,7 +439,7 @@ bool SceneApp::drawFrame() {
     if (combinesInTwoPasses()) {
         device.changeRenderTarget(meanTarget, -1, 0);
         glDisable(GL_CULL_FACE);
-        drawCombine(meanShader, renderTargets, VIEW_COUNT, true);
+        drawCombine(meanShader, renderTargets, VIEW_COUNT, meanEncodes);
         device.changeToMainTarget();
         drawCombine(stretchShader, &meanTarget, 1, windowEncodes);
     } else {

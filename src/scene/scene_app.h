@@ -46,6 +46,7 @@ class SceneApp : public GLApplication {
     // by the shaders instead.
     bool viewsDecoded;
     bool windowEncodes;
+    bool meanEncodes; // meanTarget encodes what is written (GL_FRAMEBUFFER_SRGB there)
     bool lightmapDecoded;
     // The size of the eight targets: 512 x 512, or the window's client size under the
     // "Window" view size.

@@ -435,7 +435,11 @@ TEST_F(SceneGL, ViewsSmallerThanTheWindowAreAveragedAtTheirSizeThenStretched) {
     ASSERT_NE(nullptr, mean);
     EXPECT_EQ(512, mean->width);
     EXPECT_TRUE(mean->srgb);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     Pixels twoPasses = frame();
+    // A driver without framebuffer sRGB has no GL_FRAMEBUFFER_SRGB to enable.
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
     // The same frame combined straight onto the window, as without a mean target.
     const TextureHandle kept = app->meanTarget;
     app->meanTarget = -1;
