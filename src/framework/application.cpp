@@ -53,6 +53,7 @@ Application::Application()
       demoPosition(0), keysMenu(nullptr) {
     std::memset(&font, 0, sizeof font);
     std::memset(keyState, 0, sizeof keyState);
+    pressedKeyCount = 0;
     fontTexture = -1;
     leftButton = false;
     rightButton = false;
@@ -123,7 +124,21 @@ void Application::rotateCamera(float dx, float dy) {
 }
 
 void Application::onKey(unsigned key, bool pressed) {
+    if (pressed && !keyHeld(key) && pressedKeyCount < PRESSED_KEYS_KEPT)
+        pressedKeys[pressedKeyCount++] = (unsigned short)(key & 0xFFFF);
     keyState[key & 0xFFFF] = pressed ? 1 : 0;
+}
+
+bool Application::keyHeld(unsigned key) const {
+    key &= 0xFFFF;
+    if (keyState[key]) return true;
+    for (int i = 0; i < pressedKeyCount; i++)
+        if (pressedKeys[i] == key) return true;
+    return false;
+}
+
+void Application::keysReadByFrame() {
+    pressedKeyCount = 0;
 }
 
 void Application::onMouseButton(bool right, bool pressed) {

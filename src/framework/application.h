@@ -82,6 +82,12 @@ class Application {
     uint32_t consoleCursor;
     ConsoleHistory consoleHistory;
     unsigned char keyState[65536];
+    // The keys that went down since the last frame ended, so that a press released before
+    // the frame reads the keys still counts for that frame (a slow driver's frame can be
+    // longer than a tap). Past the list's length the rest are only in keyState.
+    enum { PRESSED_KEYS_KEPT = 16 };
+    unsigned short pressedKeys[PRESSED_KEYS_KEPT];
+    int pressedKeyCount;
     int mouseX, mouseY;
     bool leftButton, rightButton;
     bool cursorVisible;
@@ -141,6 +147,11 @@ class Application {
     void toggleFullscreen();
     // Sets the caption to the client size, "%dx%d".
     void setWindowTitle(platform::Window window);
+    // Whether the key counts as held for this frame: held now, or gone down since the last
+    // frame ended.
+    bool keyHeld(unsigned key) const;
+    // The frame has read the keys: from now on only what is held counts.
+    void keysReadByFrame();
     // Routes a key press: binding capture, menu and console toggles, the open overlay,
     // Escape, frame-rate and screenshot keys, otherwise keyState.
     void onKeyDown(unsigned key);

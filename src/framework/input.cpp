@@ -87,22 +87,19 @@ void Application::onMouseMove(Window target, int x, int y) {
     if (recenterToggle) setCursorPos(windowCenterX, windowCenterY);
 }
 
-static bool held(const unsigned char* keyState, int key) {
-    return keyState[key & 0xFFFF] != 0;
-}
 
 void Application::movementStep() {
     vec3 d{0, 0, 0};
     vec3 right{viewMatrix.m[0], viewMatrix.m[1], viewMatrix.m[2]};
     vec3 up{viewMatrix.m[4], viewMatrix.m[5], viewMatrix.m[6]};
     vec3 forward{viewMatrix.m[8], viewMatrix.m[9], viewMatrix.m[10]};
-    if (held(keyState, keyLeft)) d -= right;
-    if (held(keyState, keyRight)) d += right;
-    if (held(keyState, keyBackward)) d -= forward;
-    if (held(keyState, keyForward)) d += forward;
-    if (held(keyState, keyDown)) d -= up;
-    if (held(keyState, keyUp)) d += up;
-    if (held(keyState, keyResetCamera)) resetCamera();
+    if (keyHeld(keyLeft)) d -= right;
+    if (keyHeld(keyRight)) d += right;
+    if (keyHeld(keyBackward)) d -= forward;
+    if (keyHeld(keyForward)) d += forward;
+    if (keyHeld(keyDown)) d -= up;
+    if (keyHeld(keyUp)) d += up;
+    if (keyHeld(keyResetCamera)) resetCamera();
     float lengthSquared = dot(d, d);
     if (lengthSquared != 0.0f) d *= 1.0f / std::sqrt(lengthSquared);
     vec3 proposed = position + d * (frameTime * speed);

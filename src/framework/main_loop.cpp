@@ -156,6 +156,7 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
         app->drawFrame();
         app->drawGUI();
         app->endFrame();
+        app->keysReadByFrame();
     }
     return true;
 }

@@ -410,11 +410,11 @@ vec3 SceneApp::viewDirection() const {
 // ---- Frame -------------------------------------------------------------------
 
 void SceneApp::updateFocus() {
-    if (keyState[platform::VK_ADD]) {
+    if (keyHeld(platform::VK_ADD)) {
         aperture += frameTime * APERTURE_SPEED;
         if (aperture > APERTURE_MAX) aperture = APERTURE_MAX;
     }
-    if (keyState[platform::VK_SUBTRACT]) {
+    if (keyHeld(platform::VK_SUBTRACT)) {
         aperture -= frameTime * APERTURE_SPEED;
         if (aperture < 0) aperture = 0;
     }

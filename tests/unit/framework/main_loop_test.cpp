@@ -334,6 +334,24 @@ TEST_F(MainLoop, KeyReleasesReachKeyStateWhateverIsOpen) {
     EXPECT_FALSE(released);
 }
 
+TEST_F(MainLoop, AKeyPressedAndReleasedBetweenTwoFramesCountsAsHeldForOneFrame) {
+    // A tap shorter than a frame: both messages come in one pump. The reset key shows it.
+    std::vector<bool> heldInFrame;
+    run(
+        [&](int count) {
+            if (count == 1) {
+                scripted::queue(MSG_KEY_DOWN, VK_RETURN);
+                scripted::queue(MSG_KEY_UP, VK_RETURN);
+            }
+            if (count >= 2) heldInFrame.push_back(appInstance->keyHeld(VK_RETURN));
+        },
+        4);
+    EXPECT_EQ(count("app resetCamera"), 2); // at start-up, then for the one frame
+    ASSERT_GE(heldInFrame.size(), 2u);
+    EXPECT_TRUE(heldInFrame[0]);
+    EXPECT_FALSE(heldInFrame[1]);
+}
+
 TEST_F(MainLoop, WindowProcedureTable) {
     auto send = [](MessageType type, int x = 0, int y = 0, unsigned key = 0) {
         Message m{};

@@ -305,6 +305,29 @@ TEST_F(SceneAppTest, ApertureKeysClampToTheirRange) {
     EXPECT_NEAR(0.27f, app.aperture, 1e-6f);
 }
 
+TEST_F(SceneAppTest, ApertureKeyTappedWithinAFrameCountsForThatFrame) {
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    app.position = v(500, 500, 500);
+    app.angles = v(0, 0, 0);
+    // Frames of a slow driver: the key went down and up again before the frame read it.
+    const struct {
+        unsigned key;
+        float after;
+    } taps[] = {{platform::VK_ADD, 0.21f}, {platform::VK_SUBTRACT, 0.09f}};
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.key);
+        app.aperture = 0.15f;
+        frameTime = 0.2f;
+        app.onKey(tap.key, true);
+        app.onKey(tap.key, false);
+        app.updateFocus();
+        EXPECT_NEAR(tap.after, app.aperture, 1e-6f);
+        app.keysReadByFrame();
+        app.updateFocus(); // the next frame: released
+        EXPECT_NEAR(tap.after, app.aperture, 1e-6f);
+    }
+}
+
 TEST_F(SceneAppTest, CameraStartsInTheHallLookingAlongX) {
     app.resetCamera();
     EXPECT_FLOAT_EQ(-390.0f, app.position.x);
