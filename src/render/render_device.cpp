@@ -1,5 +1,6 @@
 // The shared part of the render device: requests and apply, the texture and shader tables and
-// the loaders that fill them. The OpenGL side is in gl_render_device.cpp.
+// the loaders that fill them. The OpenGL side is in state_cache.cpp, texture_table.cpp and
+// shader_table.cpp.
 #include "render/render_device.h"
 
 #include "foundation/string.h"
