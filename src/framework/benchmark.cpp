@@ -161,3 +161,25 @@ bool writeBenchmarkJson(const Benchmark& benchmark, const char* path) {
     bool ok = fwrite(text.data, 1, text.length, file) == text.length;
     return fclose(file) == 0 && ok;
 }
+
+int finishBenchmark(const Benchmark& benchmark, const char* csvPath, const char* jsonPath) {
+    bool complete = benchmark.complete();
+    if (!complete)
+        fprintf(stderr, "dof: the benchmark was stopped after %u of %u timed frames\n",
+                benchmark.timed, benchmark.frames);
+    if (benchmark.timed == 0) return 1;
+    String report;
+    benchmarkReport(benchmark, report);
+    fputs(report.data, stdout);
+    fflush(stdout);
+    bool written = true;
+    if (csvPath && !writeBenchmarkCsv(benchmark, csvPath)) {
+        fprintf(stderr, "dof: cannot write %s: %s\n", csvPath, strerror(errno));
+        written = false;
+    }
+    if (jsonPath && !writeBenchmarkJson(benchmark, jsonPath)) {
+        fprintf(stderr, "dof: cannot write %s: %s\n", jsonPath, strerror(errno));
+        written = false;
+    }
+    return complete && written ? 0 : 1;
+}

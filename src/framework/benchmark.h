@@ -47,3 +47,8 @@ void benchmarkReport(const Benchmark& benchmark, String& text);
 // summary as one JSON object. False when the file cannot be written.
 bool writeBenchmarkCsv(const Benchmark& benchmark, const char* path);
 bool writeBenchmarkJson(const Benchmark& benchmark, const char* path);
+
+// The end of a run: a line on standard error when it was stopped early, the summary on
+// standard output, the files asked for (either path may be null). The exit code: 0 for a
+// complete run whose files were written, 1 otherwise.
+int finishBenchmark(const Benchmark& benchmark, const char* csvPath, const char* jsonPath);

@@ -1,7 +1,17 @@
 // Parsing of `dof [options]`: see command_line.h.
 #include "framework/command_line.h"
 
+#include <stdio.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#define getcwd _getcwd
+#else
+#include <unistd.h>
+#endif
+
+#include "framework/settings.h"
 
 const char* const commandLineUsage =
     "usage: dof [options]\n"
@@ -188,4 +198,60 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, S
         return false;
     }
     return true;
+}
+
+// ---- Acting on the command line ---------------------------------------------------
+
+int readCommandLine(int argc, const char* const* argv, CommandLine& options) {
+    String error;
+    if (!parseCommandLine(argc, argv, options, error)) {
+        fprintf(stderr, "dof: %s\n%s", error.data, commandLineUsage);
+        return 2;
+    }
+    if (options.help) {
+        fputs(commandLineUsage, stdout);
+        return 0;
+    }
+    return -1;
+}
+
+String absolutePath(const char* path) {
+    bool absolute = path[0] == '/';
+#if defined(_WIN32)
+    absolute = absolute || path[0] == '\\' || (path[0] && path[1] == ':');
+#endif
+    char folder[4096];
+    if (absolute || !getcwd(folder, sizeof folder)) return String(path);
+    String full(folder);
+    full.append("/");
+    full.append(path);
+    return full;
+}
+
+StoredWindowSettings storedWindowSettings() {
+    return StoredWindowSettings{WindowedLeft, WindowedRight, WindowedTop, WindowedBottom,
+                                Width,        Height,        Fullscreen};
+}
+
+void applyRunOverrides(const CommandLine& options) {
+    if (options.width > 0) {
+        WindowedRight = WindowedLeft + options.width;
+        WindowedBottom = WindowedTop + options.height;
+        Width = options.width; // a fullscreen run of this size
+        Height = options.height;
+    }
+    if (options.windowMode != WINDOW_MODE_STORED)
+        Fullscreen = options.windowMode == WINDOW_MODE_FULLSCREEN;
+}
+
+void restoreStoredValues(const CommandLine& options, const StoredWindowSettings& stored) {
+    if (options.width > 0) {
+        WindowedLeft = stored.left;
+        WindowedRight = stored.right;
+        WindowedTop = stored.top;
+        WindowedBottom = stored.bottom;
+        Width = stored.width;
+        Height = stored.height;
+    }
+    if (options.windowMode != WINDOW_MODE_STORED) Fullscreen = stored.fullscreen;
 }

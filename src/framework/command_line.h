@@ -1,6 +1,7 @@
 // The program's command line, `dof [options]`. parseCommandLine only reads its
 // arguments and fills a CommandLine, so every good and bad command line can be checked
-// without a window or a file; the entry point (main_loop.cpp) acts on the result.
+// without a window or a file; the rest of this file is what the entry point
+// (main_loop.cpp) does with the result: the usage, the run-only window settings.
 #pragma once
 
 #include "foundation/string.h"
@@ -39,3 +40,24 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, S
 
 // The usage text, one option a line, ending in a line feed.
 extern const char* const commandLineUsage;
+
+// Reads `dof [options]`. Returns -1 when the program is to run; otherwise the exit code,
+// after printing the usage (--help: 0) or the line naming what is wrong followed by the
+// usage (2).
+int readCommandLine(int argc, const char* const* argv, CommandLine& options);
+
+// A name given on the command line, made absolute against the current folder, so that it
+// still means the same file once --data has changed the working folder.
+String absolutePath(const char* path);
+
+// The settings the command line can override for one run, as stored.
+struct StoredWindowSettings {
+    int left, right, top, bottom, width, height;
+    bool fullscreen;
+};
+StoredWindowSettings storedWindowSettings();
+// --size and --fullscreen / --windowed over the loaded settings, for this run.
+void applyRunOverrides(const CommandLine& options);
+// The stored values go back before the settings are saved, so a run-only choice never
+// reaches the store (nor does what the window did with it: moves, Alt+Enter).
+void restoreStoredValues(const CommandLine& options, const StoredWindowSettings& stored);

@@ -19,7 +19,6 @@
 #if defined(_WIN32)
 #include <direct.h>
 #define chdir _chdir
-#define getcwd _getcwd
 #else
 #include <unistd.h>
 #endif
@@ -161,93 +160,6 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
     return true;
 }
 
-int readCommandLine(int argc, const char* const* argv, CommandLine& options) {
-    String error;
-    if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "dof: %s\n%s", error.data, commandLineUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(commandLineUsage, stdout);
-        return 0;
-    }
-    return -1;
-}
-
-namespace {
-
-// A name given on the command line, made absolute, so that it still means the same
-// file once --data has changed the working folder.
-String absolutePath(const char* path) {
-    bool absolute = path[0] == '/';
-#if defined(_WIN32)
-    absolute = absolute || path[0] == '\\' || (path[0] && path[1] == ':');
-#endif
-    char folder[4096];
-    if (absolute || !getcwd(folder, sizeof folder)) return String(path);
-    String full(folder);
-    full.append("/");
-    full.append(path);
-    return full;
-}
-
-// The settings the command line can override for one run, as stored.
-struct StoredWindowSettings {
-    int left, right, top, bottom, width, height;
-    bool fullscreen;
-};
-
-void applyRunOverrides(const CommandLine& options) {
-    if (options.width > 0) {
-        WindowedRight = WindowedLeft + options.width;
-        WindowedBottom = WindowedTop + options.height;
-        Width = options.width; // a fullscreen run of this size
-        Height = options.height;
-    }
-    if (options.windowMode != WINDOW_MODE_STORED)
-        Fullscreen = options.windowMode == WINDOW_MODE_FULLSCREEN;
-}
-
-// The stored values go back before the settings are saved, so a run-only choice never
-// reaches the store (nor does what the window did with it: moves, Alt+Enter).
-void restoreStoredValues(const CommandLine& options, const StoredWindowSettings& stored) {
-    if (options.width > 0) {
-        WindowedLeft = stored.left;
-        WindowedRight = stored.right;
-        WindowedTop = stored.top;
-        WindowedBottom = stored.bottom;
-        Width = stored.width;
-        Height = stored.height;
-    }
-    if (options.windowMode != WINDOW_MODE_STORED) Fullscreen = stored.fullscreen;
-}
-
-// The end of a benchmark run: the summary on standard output, the files; the exit code.
-int finishBenchmark(const Benchmark& run, const CommandLine& options, const String& csv,
-                    const String& json) {
-    bool complete = run.complete();
-    if (!complete)
-        std::fprintf(stderr, "dof: the benchmark was stopped after %u of %u timed frames\n",
-                     run.timed, run.frames);
-    if (run.timed == 0) return 1;
-    String report;
-    benchmarkReport(run, report);
-    std::fputs(report.data, stdout);
-    std::fflush(stdout);
-    bool written = true;
-    if (options.csvPath && !writeBenchmarkCsv(run, csv.data)) {
-        std::fprintf(stderr, "dof: cannot write %s: %s\n", csv.data, std::strerror(errno));
-        written = false;
-    }
-    if (options.jsonPath && !writeBenchmarkJson(run, json.data)) {
-        std::fprintf(stderr, "dof: cannot write %s: %s\n", json.data, std::strerror(errno));
-        written = false;
-    }
-    return complete && written ? 0 : 1;
-}
-
-} // namespace
-
 int runApplication() {
     return runApplication(CommandLine());
 }
@@ -284,8 +196,7 @@ int runApplication(const CommandLine& options) {
         return 1;
     }
     loadSettings(options.resetSettings);
-    StoredWindowSettings stored = {WindowedLeft, WindowedRight, WindowedTop, WindowedBottom,
-                                   Width,        Height,        Fullscreen};
+    StoredWindowSettings stored = storedWindowSettings();
     applyRunOverrides(options);
     if (benchmark) {
         ShowFPS = false; // nothing but the scene is drawn
@@ -325,7 +236,8 @@ int runApplication(const CommandLine& options) {
     if (benchmark) {
         clearErrors();
         if (windowFailed || startFailed) return exitCode ? exitCode : 1;
-        return finishBenchmark(run, options, csv, json);
+        return finishBenchmark(run, options.csvPath ? csv.data : nullptr,
+                               options.jsonPath ? json.data : nullptr);
     }
     restoreStoredValues(options, stored);
     saveSettings();

@@ -4,12 +4,7 @@
 
 #include "platform/platform.h"
 
-struct CommandLine;
-
-// Reads `dof [options]` (framework/command_line.h). Returns -1 when the program is to
-// run; otherwise the exit code, after printing the usage (--help: 0) or the line naming
-// what is wrong followed by the usage (2).
-int readCommandLine(int argc, const char* const* argv, CommandLine& options);
+#include "framework/command_line.h" // readCommandLine, for main()
 
 // Start-up, window passes and shutdown. Returns the exit code: that of the last quit
 // message after a normal run, non-zero when start-up failed. With options: the working
