@@ -75,7 +75,7 @@ class SceneApp : public GLApplication {
     bool drawFrame() override;
     void resetCamera() override;
     // The camera to proposed, kept at the collision radius from the walls and never
-    // through one, however long the move.
+    // through one, however long the move (scene/camera_motion.h).
     void moveCamera(const vec3& proposed) override;
 
     void renderView(int index);
@@ -105,12 +105,6 @@ class SceneApp : public GLApplication {
     void updateFocus();
     // Viewing direction of the current angles.
     vec3 viewDirection() const;
-
-    // moveCamera's two ways: from -> to in steps of half the collision radius, each
-    // pushed out of the walls; and, for moves longer than 256 such steps, the
-    // straight way swept against the walls first, sliding along those it meets.
-    vec3 walk(const vec3& from, const vec3& to) const;
-    vec3 sweptMove(const vec3& proposed) const;
 
     // Same steps as init from a model already in memory (for tests and tools);
     // takes ownership of it.

@@ -116,4 +116,19 @@ inline void addHall(Model& model) {
     addPillar(model, vec3{-700, -250, 700}, vec3{-600, 300, 800});
 }
 
+// Inside the fixture hall and outside its pillars, at the collision distance
+// (less a little for rounding) from every wall.
+inline bool insideTheHall(const vec3& p) {
+    const float r = 47.9f;
+    auto within = [&](vec3 lo, vec3 hi, float grow) {
+        return p.x > lo.x - grow && p.x < hi.x + grow && p.y > lo.y - grow && p.y < hi.y + grow &&
+               p.z > lo.z - grow && p.z < hi.z + grow;
+    };
+    if (!within(vec3{-800, -250, -100}, vec3{1100, 300, 1000}, -r)) return false;
+    for (const vec3& lo : {vec3{-100, -250, 300}, vec3{300, -250, 600}, vec3{-700, -250, 700}})
+        if (within(lo, lo + vec3{100, 550, 100}, r)) return false;
+    return true;
+}
+
+
 } // namespace fixture

@@ -94,140 +94,12 @@ TEST_F(SceneAppTest, MissingLevelGivesAnEmptySceneWithoutComplaint) {
     EXPECT_TRUE(scripted::logLines("errorBox").empty());
 }
 
-TEST_F(SceneAppTest, CameraKeepsItsDistanceFromTheWalls) {
-    ASSERT_TRUE(app.initWithModel(roomLevel()));
-    const struct {
-        float proposedY, expectedY;
-    } cases[] = {{20, 48}, {60, 60}, {-20, 48}, {48, 48}};
-    for (const auto& c : cases) {
-        app.position = v(500, 500, 500);
-        app.moveCamera(v(500, c.proposedY, 500));
-        EXPECT_FLOAT_EQ(c.expectedY, app.position.y) << c.proposedY;
-        EXPECT_FLOAT_EQ(500.0f, app.position.x);
-    }
-    // Into a corner: pushed out of the floor and both walls.
-    app.position = v(500, 500, 500);
-    app.moveCamera(v(10, 10, 10));
-    EXPECT_FLOAT_EQ(48.0f, app.position.x);
-    EXPECT_FLOAT_EQ(48.0f, app.position.y);
-    EXPECT_FLOAT_EQ(48.0f, app.position.z);
-}
-
-// A slow frame asks for a long step: the camera must not pass through a wall
-// it would have stopped at with short steps, and it slides along it.
-TEST_F(SceneAppTest, LongStepsDoNotTunnelThroughWalls) {
-    ASSERT_TRUE(app.initWithModel(roomLevel()));
-    app.position = v(500, 500, 500);
-    app.moveCamera(v(500, -300, 500)); // 800 units down, through the floor
-    EXPECT_FLOAT_EQ(48.0f, app.position.y);
-    app.position = v(500, 500, 500);
-    app.moveCamera(v(900, -300, 600)); // down and sideways: slides along the floor
-    EXPECT_NEAR(48.0f, app.position.y, 1e-3f);
-    EXPECT_NEAR(900.0f, app.position.x, 1e-2f);
-    EXPECT_NEAR(600.0f, app.position.z, 1e-2f);
-    // A short step is the plain push of the proposed position.
-    app.position = v(500, 60, 500);
-    app.moveCamera(v(500, 40, 500));
-    EXPECT_FLOAT_EQ(48.0f, app.position.y);
-}
-
-// Moves of up to 6144 units, walked in steps of half the collision radius, in the
-// hall of the fixture level: the positions they gave when they were first measured,
-// bit for bit. Any change to the long moves must leave these alone.
-TEST_F(SceneAppTest, ShortAndMediumMovesEndWhereTheyAlwaysDid) {
-    GLModel* level = new GLModel;
-    fixture::addHall(*level);
-    ASSERT_TRUE(app.initWithModel(level));
-    const struct {
-        const char* what;
-        vec3 from, to, expected;
-    } cases[] = {
-        {"open, short", v(-390, -120, 390), v(-380, -118, 385), v(-380, -118, 385)},
-        {"into the floor", v(0, -190, 200), v(0, -215, 200), v(0, -202, 200)},
-        {"against a pillar", v(-160, 0, 350), v(-140, 0, 350), v(-148, 0, 350)},
-        {"90 units into a wall", v(1000, 0, 500), v(1090, 0, 500), v(1052, 0, 500)},
-        {"sliding past a pillar's corner", v(0, -100, 200), v(700, -400, 900),
-         v(700.000244f, -202, 854.273254f)},
-        {"into a corner of the hall", v(0, 0, 500), v(4000, 3000, 2000), v(1052, 252, 952)},
-        {"6100 units along x", v(0, 0, 500), v(6100, 0, 500), v(1052, 0, 500)},
-        {"6144 units along x", v(0, 0, 500), v(6144, 0, 500), v(1052, 0, 500)},
-        {"through a pillar", v(-200, 0, 350), v(100, 0, 350), v(-148, 0, 350)},
-        {"grazing a wall", v(1040, 0, 0), v(1060, 0, 900), v(1052, 0, 899.999817f)},
-        {"up through the ceiling", v(500, 200, 500), v(520, 2000, 480),
-         v(520.000549f, 252, 480.000366f)},
-    };
-    for (const auto& c : cases) {
-        app.position = c.from;
-        app.moveCamera(c.to);
-        EXPECT_EQ(c.expected.x, app.position.x) << c.what;
-        EXPECT_EQ(c.expected.y, app.position.y) << c.what;
-        EXPECT_EQ(c.expected.z, app.position.z) << c.what;
-    }
-}
-
-// Inside the fixture hall and outside its pillars, at the collision distance
-// (less a little for rounding) from every wall.
-bool insideTheHall(const vec3& p) {
-    const float r = 47.9f;
-    auto within = [&](vec3 lo, vec3 hi, float grow) {
-        return p.x > lo.x - grow && p.x < hi.x + grow && p.y > lo.y - grow && p.y < hi.y + grow &&
-               p.z > lo.z - grow && p.z < hi.z + grow;
-    };
-    if (!within(v(-800, -250, -100), v(1100, 300, 1000), -r)) return false;
-    for (const vec3& lo : {v(-100, -250, 300), v(300, -250, 600), v(-700, -250, 700)})
-        if (within(lo, lo + v(100, 550, 100), r)) return false;
-    return true;
-}
-
 // However long one frame's move, the camera ends inside: `setspeed 100000000`
 // and a 0.3 s frame ask for 3e7 units, far past the walk's last sub-step.
-TEST_F(SceneAppTest, HugeMovesNeverLeaveTheLevel) {
+TEST_F(SceneAppTest, AFastCameraStaysInTheLevel) {
     GLModel* level = new GLModel;
     fixture::addHall(*level);
     ASSERT_TRUE(app.initWithModel(level));
-    const vec3 starts[] = {v(-390, -120, 390), v(500, 0, 500), v(1000, 200, 900),
-                           v(-160, -200, 350), v(200, 250, 650)};
-    const float lengths[] = {7000, 1e5f, 3e7f, 1e12f, 1e30f};
-    int moves = 0;
-    for (const vec3& start : starts)
-        for (int dx = -1; dx <= 1; dx++)
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dz = -1; dz <= 1; dz++)
-                    for (float skew : {0.0f, 0.37f}) {
-                        vec3 dir = v((float)dx + skew, (float)dy, (float)dz - 0.5f * skew);
-                        if (dot(dir, dir) == 0) continue;
-                        dir = normalize(dir);
-                        for (float along : lengths) {
-                            app.position = start;
-                            app.moveCamera(start + along * dir);
-                            moves++;
-                            EXPECT_TRUE(insideTheHall(app.position))
-                                << "from " << start.x << ", " << start.y << ", " << start.z
-                                << " by " << along << " along " << dir.x << ", " << dir.y << ", "
-                                << dir.z << " to " << app.position.x << ", " << app.position.y
-                                << ", " << app.position.z;
-                        }
-                    }
-    EXPECT_EQ(5 * 26 * 2 * 5 + 5 * 5, moves); // the still direction has a skewed twin
-
-    // Straight at a wall: stopped at the collision distance before it.
-    app.position = v(500, 0, 500);
-    app.moveCamera(v(500 + 3e7f, 0, 500));
-    EXPECT_NEAR(1052.0f, app.position.x, 1e-2f);
-    EXPECT_FLOAT_EQ(0.0f, app.position.y);
-    EXPECT_FLOAT_EQ(500.0f, app.position.z);
-    // Slanted at the floor: slides along it to the far wall.
-    app.position = v(500, 0, 500);
-    app.moveCamera(v(500 + 3e7f, -3e7f, 500));
-    EXPECT_NEAR(1052.0f, app.position.x, 1e-2f);
-    EXPECT_NEAR(-202.0f, app.position.y, 1e-2f);
-    // A move that is not a number of units at all leaves the camera where it is.
-    for (vec3 nonsense : {v(INFINITY, 0, 0), v(NAN, 0, 0), v(-INFINITY, INFINITY, 0)}) {
-        app.position = v(500, 0, 500);
-        app.moveCamera(nonsense);
-        EXPECT_TRUE(insideTheHall(app.position));
-    }
-
     // The way a user gets there: a fast camera and the forward key for one frame.
     app.resetCamera();
     app.speed = 1e8f;
@@ -236,7 +108,7 @@ TEST_F(SceneAppTest, HugeMovesNeverLeaveTheLevel) {
     app.keyState[platform::VK_UP] = 1;
     app.movementStep();
     app.keyState[platform::VK_UP] = 0;
-    EXPECT_TRUE(insideTheHall(app.position))
+    EXPECT_TRUE(fixture::insideTheHall(app.position))
         << app.position.x << ", " << app.position.y << ", " << app.position.z;
 }
 
