@@ -133,3 +133,7 @@ vec3 sweepThroughWalls(const BspTree& walls, const vec3& from, const vec3& propo
     return at;
 }
 
+
+mat4 cameraView(const vec3& position, const vec3& angles) {
+    return rotateXY(-angles.x, -angles.y) * translate(-position);
+}

@@ -24,3 +24,8 @@ vec3 walkThroughWalls(const BspTree& walls, const vec3& from, const vec3& to);
 // The straight way swept against the walls first: the camera walks up to a radius short
 // of the first wall it meets and slides on along it, against at most a few walls in turn.
 vec3 sweepThroughWalls(const BspTree& walls, const vec3& from, const vec3& to);
+
+// The camera's own view, world to camera, with no turn about the focus point:
+// rotateXY(-pitch, -yaw) · translate(-position) (angles.x the pitch, angles.y the yaw).
+// Its rows are the right, up and viewing directions that the movement keys follow.
+mat4 cameraView(const vec3& position, const vec3& angles);

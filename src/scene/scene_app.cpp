@@ -308,6 +308,10 @@ bool SceneApp::drawFrame() {
     fitRenderTargets();
     for (int i = 0; i < VIEW_COUNT; i++)
         renderView(i);
+    // The movement of the next frame reads its directions here: each view is turned
+    // about the focus point, and flying along a turned view's axes creeps along any wall
+    // the camera is pushed against.
+    viewMatrix = cameraView(position, angles);
 
     RenderDevice& device = *renderDevice;
     if (combinesInTwoPasses()) {

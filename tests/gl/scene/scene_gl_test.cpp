@@ -201,6 +201,49 @@ TEST_F(SceneGL, FocusFollowsThePillar) {
     EXPECT_NEAR(-100.0f, app->focusPoint.x, 0.5f);
 }
 
+// The movement keys follow the directions the frame leaves in viewMatrix. Those must be
+// the camera's own, not those of a view turned about the focus point: held against a
+// flat wall, floor or ceiling, the camera would otherwise creep along it by the turn.
+TEST_F(SceneGL, HeldAgainstAFlatFaceTheCameraStaysPut) {
+    const struct {
+        const char* what;
+        int* key;
+        vec3 start;
+        vec3 settled;
+    } cases[] = {
+        {"Forward into the wall", &keyForward, v(600, 0, -700), v(600, 0, -952)},
+        {"Down into the floor", &keyDown, v(600, 0, -500), v(600, -252, -500)},
+        {"Up into the ceiling", &keyUp, v(600, 0, -500), v(600, 252, -500)},
+    };
+    for (const auto& c : cases) {
+        app->position = c.start;
+        app->angles = v(0, (float)M_PI, 0); // looking along -z
+        app->aperture = 0.15f;
+        memset(app->keyState, 0, sizeof app->keyState);
+        app->keyState[*c.key] = 1;
+        frameTime = 0.1f;
+        app->drawFrame();
+        for (int i = 0; i < 10; i++) { // a second to reach it
+            app->updateFrame();
+            app->drawFrame();
+        }
+        const vec3 reached = app->position;
+        EXPECT_NEAR(0.0f, length(reached - c.settled), 1.0f)
+            << c.what << ": reached " << reached.x << ", " << reached.y << ", " << reached.z;
+        for (int i = 0; i < 100; i++) { // ten seconds held
+            app->updateFrame();
+            app->drawFrame();
+        }
+        const float drift = length(app->position - reached);
+        EXPECT_LT(drift, 1.0f) << c.what << ": " << drift << " units in ten seconds, to "
+                               << app->position.x << ", " << app->position.y << ", "
+                               << app->position.z;
+        RecordProperty(std::string("drift ") + c.what, std::to_string(drift));
+    }
+    memset(app->keyState, 0, sizeof app->keyState);
+    frameTime = 0;
+}
+
 TEST_F(SceneGL, FlaresGlowWhereTheyProject) {
     // Turn towards the flare at (800, 0, 750) and find where it lands.
     vec3 flare = app->flarePositions[0];

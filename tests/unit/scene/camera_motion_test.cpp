@@ -200,3 +200,30 @@ TEST_F(CameraMotion, HeldAgainstAFlatFaceItStaysAndSlantwiseItSlides) {
 }
 
 } // namespace
+
+namespace {
+
+// The view the movement follows: the camera at the origin, its rows the camera's own
+// right, up and viewing directions (the viewing one as the scene computes it).
+TEST(CameraView, IsTheCamerasOwnViewWithoutAnyTurn) {
+    const vec3 position = v(-390, -120, 390);
+    for (vec3 angles : {v(0, -1.9f, 0), v(0.4f, 3.1416f, 0), v(-1.2f, 0.3f, 0)}) {
+        const mat4 view = cameraView(position, angles);
+        const mat4 rotation = rotateXY(-angles.x, -angles.y);
+        for (int k : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+            EXPECT_FLOAT_EQ(rotation.m[k], view.m[k]) << k;
+        const vec3 looking{-sinf(angles.y) * cosf(angles.x), -sinf(angles.x),
+                           cosf(angles.x) * cosf(angles.y)};
+        EXPECT_NEAR(looking.x, view.m[8], 1e-6f);
+        EXPECT_NEAR(looking.y, view.m[9], 1e-6f);
+        EXPECT_NEAR(looking.z, view.m[10], 1e-6f);
+        // The camera's own position maps to the origin.
+        for (int row = 0; row < 3; row++) {
+            const float* r = view.m + 4 * row;
+            EXPECT_NEAR(0.0f, r[0] * position.x + r[1] * position.y + r[2] * position.z + r[3],
+                        1e-3f);
+        }
+    }
+}
+
+} // namespace
