@@ -1,5 +1,5 @@
-// Console line editing, the command interpreter, the clipboard copy and the
-// overlay pass (drawGUI) of the Application.
+// Console line editing, the command interpreter and the clipboard copy (the console
+// is drawn by overlay.cpp).
 #include "framework/console.h"
 
 #include <stdlib.h>
@@ -9,12 +9,8 @@
 #include "foundation/tokenizer.h"
 #include "framework/application.h"
 #include "framework/camera_path.h"
-#include "framework/gl_application.h"
 #include "framework/menu.h"
-#include "framework/screenshot.h"
 #include "framework/settings.h"
-#include "framework/timing.h"
-#include "render/render_device.h"
 
 // ---- History ----------------------------------------------------------------
 
@@ -350,84 +346,4 @@ bool Application::processCommand(String& reply) {
         return true;
     }
     return false;
-}
-
-// ---- Overlay pass -------------------------------------------------------------------
-
-static void drawConsole(Application& app);
-static void drawStatusLine(Application& app, const char* text);
-
-static void applyOverlayState(Application& app) {
-    RenderDevice* device = app.renderDevice;
-    device->setTexture(app.fontTexture);
-    device->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
-                        RenderDevice::BLEND_ADD);
-    device->setDepthFunc(RenderDevice::OFF);
-    device->setMask(RenderDevice::MASK_COLOR);
-    device->apply();
-}
-
-void Application::drawGUI() {
-    bool overlays = fontTexture != -1 && (ShowFPS || menuOpen || consoleOpen);
-    if (overlays) {
-        applyOverlayState(*this);
-        if (ShowFPS) {
-            char text[32];
-            frameRateText(text, sizeof text);
-            if (text[0] && vsyncActive) strncat(text, " vsync", sizeof text - strlen(text) - 1);
-            if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
-        }
-        if (menuOpen) drawMenu(*this, *menus->current);
-        if (consoleOpen) drawConsole(*this);
-    }
-
-    // The frame as the user sees it, without the status line: an earlier screenshot's
-    // line is not drawn yet, and this one's comes after.
-    if (screenshotRequested) {
-        screenshotRequested = false;
-        takeScreenshot();
-    }
-    // The console covers the foot of the screen; the line's time runs on meanwhile.
-    const char* status = statusLineText();
-    if (status && fontTexture != -1 && !consoleOpen) {
-        if (!overlays) applyOverlayState(*this);
-        drawStatusLine(*this, status);
-    }
-    ageStatusLine(frameTime);
-}
-
-// Centred at the foot of the screen, in the history's letter size (smaller for a long
-// line, so that it fits the width).
-static void drawStatusLine(Application& app, const char* text) {
-    float w = app.font.textWidth(text, -1);
-    float cw = 0.96f / w; // infinite for a text without width, so 0.035 wins
-    if (!(cw < 0.035f)) cw = 0.035f;
-    float x = (1 - cw * w) * 0.5f;
-    app.drawText(text, x, 0.93f, cw, 0.05f, 1, 1, 1);
-}
-
-static void drawConsole(Application& app) {
-    const Font& font = app.font;
-    const String& consoleInput = app.consoleInput;
-    float y = 0.85f;
-    for (HistoryLine* line = app.consoleHistory.last; line && y > -0.05f; line = line->previous) {
-        app.drawText(line->text.data, 0, y, 0.035f, 0.05f, 1, 1, 1);
-        y -= 0.05f;
-    }
-
-    String input(">");
-    input.append(consoleInput);
-    app.drawText(input.data, 0, 0.9f, 0.07f, 0.1f, 1, 1, 1);
-
-    // The caret spans the character it stands on.
-    unsigned cursor = app.consoleCursor;
-    if (cursor > consoleInput.length) cursor = consoleInput.length;
-    float factor = 1;
-    if (cursor < consoleInput.length) {
-        float underscore = font.glyph('_').advance;
-        if (underscore != 0)
-            factor = font.glyph((unsigned char)consoleInput.data[cursor]).advance / underscore;
-    }
-    float x = 0.07f * font.textWidth(input.data, int(cursor + 1));
-    app.drawText("_", x, 0.9f, 0.07f * factor, 0.1f, 1, 1, 1);
 }

@@ -2,9 +2,8 @@
 // above it, the base command interpreter (camera position, angles and speed,
 // client size, camera path recording and playback, help) and copying the history
 // to the clipboard. Up and Down recall earlier command lines, Home and End move the
-// caret, Tab completes a command word. console.cpp also holds drawGUI, the overlay
-// pass that draws the frame rate, the menu, the console and the status line (and
-// takes a requested screenshot before the status line is drawn).
+// caret, Tab completes a command word. The overlay pass that draws it is in
+// overlay.h.
 #pragma once
 
 #include "foundation/string.h"

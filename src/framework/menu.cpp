@@ -1,5 +1,5 @@
 // Menu tree, key names and the Application's menu operations (building the tree,
-// the menu keys, the display-mode choice and the drawing inside drawGUI).
+// the menu keys, the display-mode choice); overlay.cpp draws the menus.
 #include "framework/menu.h"
 
 #include <stdio.h>
@@ -398,69 +398,5 @@ void Application::menuKeyDown(unsigned key) {
         requestClose();
     } else {
         onMenuItem();
-    }
-}
-
-namespace {
-
-// The Keys page as a table: the keys right-aligned in one column, what they do in the
-// next, all in one letter size (the largest that fits the widest line).
-void drawKeysPage(Application& app, const Menu& page) {
-    unsigned n = page.items.count;
-    if (n == 0) return;
-    float h = 0.9f / float(n);
-    if (h > 0.06f) h = 0.06f;
-    const float gap = 1.0f; // in glyph advances
-    float keyColumn = 0, actionColumn = 0;
-    for (unsigned i = 0; i < n; i++) {
-        const char* text = page.items.items[i]->text;
-        const char* colon = strstr(text, ": ");
-        int keyLength = colon ? int(colon - text) : 0;
-        float key = app.font.textWidth(text, keyLength);
-        float action = app.font.textWidth(colon ? colon + 2 : text, -1);
-        if (key > keyColumn) keyColumn = key;
-        if (action > actionColumn) actionColumn = action;
-    }
-    float total = keyColumn + gap + actionColumn;
-    float cw = 0.96f / total; // infinite for texts without width, so 0.04 wins
-    if (!(cw < 0.04f)) cw = 0.04f;
-    float x = (1 - cw * total) * 0.5f;
-    float y = (1 - float(n) * h) * 0.5f;
-    for (unsigned i = 0; i < n; i++) {
-        const char* text = page.items.items[i]->text;
-        const char* colon = strstr(text, ": ");
-        if (colon) {
-            char key[64];
-            snprintf(key, sizeof key, "%.*s", int(colon - text), text);
-            float keyWidth = app.font.textWidth(key, -1);
-            app.drawText(key, x + cw * (keyColumn - keyWidth), y, cw, h, 1, 1, 0.5f);
-        }
-        app.drawText(colon ? colon + 2 : text, x + cw * (keyColumn + gap), y, cw, h, 1, 1, 1);
-        y += h;
-    }
-}
-
-} // namespace
-
-void drawMenu(Application& app, const Menu& menu) {
-    if (&menu == app.keysMenu) {
-        drawKeysPage(app, menu);
-        return;
-    }
-    unsigned n = menu.items.count;
-    if (n == 0) return;
-    float h = 0.98f / float(n);
-    if (h > 0.12f) h = 0.12f;
-    float y = (1 - float(n) * h) * 0.5f;
-    for (unsigned i = 0; i < n; i++) {
-        const MenuItem* item = menu.items.items[i];
-        float w = app.font.textWidth(item->text, -1);
-        float cw = 0.98f / w; // infinite for a text without width, so 0.08 wins
-        if (!(cw < 0.08f)) cw = 0.08f;
-        float x = (1 - cw * w) * 0.5f;
-        float green = item->marked ? 0.0f : 1.0f;
-        float blue = int(i) == menu.selected ? 0.0f : 1.0f;
-        app.drawText(item->text, x, y, cw, h, 1, green, blue);
-        y += h;
     }
 }

@@ -87,8 +87,4 @@ void assignKey(Menu& menu, unsigned key);
 // ... then the keys that cannot be rebound); lines a program appended after them stay.
 void refreshKeysPage(Menu& page);
 
-class Application;
-
-// Draws the menu centred in the window: one line per item, white, the selected
-// item yellow, a marked one magenta, a marked selected one red.
-void drawMenu(Application& app, const Menu& menu);
+#include "framework/overlay.h" // drawMenu
