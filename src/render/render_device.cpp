@@ -14,7 +14,7 @@
 RenderDevice::RenderDevice()
     : unitCount(1), activeUnit(0), maxAnisotropy(1), samplerCount(0), currentShader(-1),
       requestedShader(-1), currentRenderTarget(-1), rgbOrder(true), anisotropyHint(false),
-      spareFlag(false) {
+      spareFlag(false), samplerUnitCount(1), boundUnitEnd(0) {
     resetCurrentState();
 }
 
@@ -39,10 +39,16 @@ void RenderDevice::setBlending(int srcFactor, int dstFactor, int mode) {
 void RenderDevice::apply() {
     changeShader(requestedShader);
     bindSamplerUniforms();
-    for (int unit = 0; unit < unitCount; unit++) {
+    int walked = samplerCount < samplerUnitCount ? samplerCount : samplerUnitCount;
+    if (walked < unitCount) walked = unitCount;
+    if (walked < boundUnitEnd) walked = boundUnitEnd;
+    boundUnitEnd = 0;
+    for (int unit = 0; unit < walked; unit++) {
         changeActiveUnit(unit);
         changeTexture(requestedTexture[unit]);
-        changeTextureCombine(requestedColorCombine[unit], requestedAlphaCombine[unit]);
+        if (unit < unitCount)
+            changeTextureCombine(requestedColorCombine[unit], requestedAlphaCombine[unit]);
+        if (currentTexture[unit] >= 0) boundUnitEnd = unit + 1;
     }
     changeBlending(requestedSrcFactor, requestedDstFactor, requestedBlendMode);
     changeDepthFunc(requestedDepthFunc);
@@ -187,7 +193,8 @@ void RenderDevice::deleteTexture(TextureHandle texture) {
     // to be handed out again, and a request of the new texture would then be skipped.
     if (currentRenderTarget == texture) changeToMainTarget();
     int selected = activeUnit;
-    for (int unit = 0; unit < unitCount; unit++) {
+    const int units = boundUnitEnd > unitCount ? boundUnitEnd : unitCount;
+    for (int unit = 0; unit < units; unit++) {
         if (currentTexture[unit] == texture) {
             changeActiveUnit(unit);
             changeTexture(-1);

@@ -150,6 +150,12 @@ class RenderDevice {
     // Never changed from false; anisotropyHint is passed to applyAnisotropy, which ignores it.
     bool anisotropyHint;
     bool spareFlag;
+    // The units a shader's samplers can read (GL_MAX_TEXTURE_IMAGE_UNITS, at most
+    // MAX_TEXTURE_UNITS): often more than unitCount, the fixed-function units, which alone
+    // have an enable and a texture environment. apply walks past unitCount only as far as
+    // this draw's named requests reach or an earlier draw left a texture bound (boundUnitEnd).
+    int samplerUnitCount;
+    int boundUnitEnd;
 
     RenderDevice();
     RenderDevice(const RenderDevice&) = delete;
@@ -194,7 +200,8 @@ class RenderDevice {
     // ---- Requests (each only stores) -----------------------------------------------------
     void setShader(ShaderHandle shader) { requestedShader = shader; }
     // The i-th named request of a draw goes to unit i, and its sampler uniform is set to i.
-    // Requests beyond MAX_TEXTURE_UNITS are dropped.
+    // Requests beyond MAX_TEXTURE_UNITS are dropped, and apply binds none beyond
+    // samplerUnitCount.
     void setTexture(const char* samplerName, TextureHandle texture);
     // Unit 0, without a name: for fixed-function drawing.
     void setTexture(TextureHandle texture) { requestedTexture[0] = texture; }

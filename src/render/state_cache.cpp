@@ -2,6 +2,7 @@
 // change operations that turn the cache's requests into GL calls, the switch between the window
 // and render targets, and the drawing it holds on a software rasteriser.
 #include "render/gl_render_device.h"
+#include "render/renderer_kind.h"
 
 #include "render/gl_extensions.h"
 
@@ -33,30 +34,40 @@ static_assert(RenderDevice::NEVER == GL_NEVER && RenderDevice::LESS == GL_LESS &
                   RenderDevice::GEQUAL == GL_GEQUAL && RenderDevice::ALWAYS == GL_ALWAYS,
               "depth functions are GL's");
 
-// Mesa's software rasteriser (llvmpipe, seen with Mesa 22.3) can spin without end on an
-// anisotropic sample at some grazing views: the frame never finishes and the program takes
-// no key and no signal from then on. There the filter stays off, as on hardware without it.
-static bool isSoftwareRasteriser() {
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return renderer && std::strncmp(renderer, "llvmpipe", 8) == 0;
+namespace {
+
+int unitLimit(GLint units) {
+    return units < 1 ? 1 : units > MAX_TEXTURE_UNITS ? MAX_TEXTURE_UNITS : units;
 }
 
-static bool anisotropyHangs() {
-    return isSoftwareRasteriser();
-}
+} // namespace
 
 GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
-    holdsDrawing = isSoftwareRasteriser() && GL_ARB_sync && glFenceSync && glClientWaitSync &&
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    holdsDrawing = drawnByLlvmpipe(renderer) && GL_ARB_sync && glFenceSync && glClientWaitSync &&
                    glDeleteSync;
     rgbOrder = true;
     unitCount = 1;
     if (GL_ARB_multitexture) {
         GLint units = 1;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        unitCount = units < 1 ? 1 : units > MAX_TEXTURE_UNITS ? MAX_TEXTURE_UNITS : units;
+        unitCount = unitLimit(units);
     }
+    // GL 2 and 3 drivers may keep 4 or even 2 fixed-function units beside 16 or more for
+    // shaders.
+    samplerUnitCount = unitCount;
+    if (GL_ARB_fragment_shader) {
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &units);
+        if (units > 0) samplerUnitCount = unitLimit(units);
+    }
+    boundUnitEnd = 0;
+    // Mesa's software rasterisers (llvmpipe, seen with Mesa 22.3, also under zink) can spin
+    // without end on an anisotropic sample at some grazing views: the frame never finishes
+    // and the program takes no key and no signal from then on. On a processor the filter is
+    // dear anyway: on every software renderer it stays off, as on hardware without it.
     maxAnisotropy = 1;
-    if (GL_EXT_texture_filter_anisotropic && !anisotropyHangs()) {
+    if (GL_EXT_texture_filter_anisotropic && !isSoftwareRenderer(renderer)) {
         GLint anisotropy = 1;
         glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
         maxAnisotropy = anisotropy < 1 ? 1 : anisotropy;
@@ -145,7 +156,10 @@ void GLRenderDevice::changeTexture(TextureHandle texture) {
     GLenum currentTarget = (current >= 0 && (unsigned)current < textures.count)
                                ? textureTarget(textures.items[current].type)
                                : GL_TEXTURE_2D;
-    if (!next) {
+    if (activeUnit >= unitCount) {
+        // A unit only shaders read: no enable, and nothing to disable.
+        glBindTexture(next ? textureTarget(next->type) : currentTarget, next ? next->glTexture : 0);
+    } else if (!next) {
         glDisable(currentTarget);
     } else {
         GLenum nextTarget = textureTarget(next->type);
@@ -339,7 +353,8 @@ void GLRenderDevice::changeRenderTarget(TextureHandle target, int, int) {
         glPopAttrib();
         // The restored unit selection is the one of the push; the cache's is the one the last
         // apply left, which is where the next walk continues from.
-        if (unitCount > 1 && glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB + activeUnit);
+        if ((unitCount > 1 || samplerUnitCount > 1) && glActiveTextureARB)
+            glActiveTextureARB(GL_TEXTURE0_ARB + activeUnit);
     } else {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, next->framebuffer);
         glViewport(0, 0, next->width, next->height);
@@ -352,7 +367,8 @@ void GLRenderDevice::changeToMainTarget() {
 }
 
 void GLRenderDevice::unbindAllTextures() {
-    for (int unit = 0; unit < unitCount; unit++) {
+    const int units = boundUnitEnd > unitCount ? boundUnitEnd : unitCount;
+    for (int unit = 0; unit < units; unit++) {
         changeActiveUnit(unit);
         glBindTexture(GL_TEXTURE_1D, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
