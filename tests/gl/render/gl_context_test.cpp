@@ -2,8 +2,12 @@
 // relies on, a second pass in the same process (the fullscreen toggle), nothing current after
 // destroyContext.
 #include "gl_test_window.h"
+#include "render/renderer_kind.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
 
 using namespace gltest;
 
@@ -39,7 +43,8 @@ TEST(GLContext, DefaultRequestGivesAContextWithTheFlagsTheSceneNeeds) {
     EXPECT_NE(wglSwapIntervalEXT, nullptr);
 
     GLRenderDevice* device = static_cast<GLRenderDevice*>(app.renderDevice);
-    EXPECT_GE(device->unitCount, 8); // the combining pass reads eight targets at once
+    EXPECT_GE(device->samplerUnitCount, 8); // the combining pass reads eight targets at once
+    EXPECT_LE(device->unitCount, device->samplerUnitCount);
     GLint depthTest = 0, frontFace = 0, packAlignment = 0;
     glGetIntegerv(GL_DEPTH_TEST, &depthTest);
     glGetIntegerv(GL_FRONT_FACE, &frontFace);
@@ -59,6 +64,27 @@ TEST(GLContext, DefaultRequestGivesAContextWithTheFlagsTheSceneNeeds) {
     closeWindow(app);
     EXPECT_EQ(app.renderDevice, nullptr);
     EXPECT_FALSE(platform::grantedPixelFormat(granted)); // no context current
+}
+
+// ctest runs this again on Mesa's other drivers, naming the one meant in DOF_TEST_RENDERER, so
+// that a run that fell back to another driver fails instead of passing for the wrong one.
+TEST(GLContext, TheRendererIsRecognisedForItsWorkarounds) {
+    GLApplication app;
+    ASSERT_TRUE(openWindow(app)) << errorText();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    const char* meant = std::getenv("DOF_TEST_RENDERER");
+    if (meant) {
+        ASSERT_NE(std::strstr(renderer, meant), nullptr)
+            << "the driver is \"" << renderer << "\", not " << meant;
+        EXPECT_TRUE(isSoftwareRenderer(renderer)) << renderer;
+    }
+    GLRenderDevice* device = static_cast<GLRenderDevice*>(app.renderDevice);
+    if (isSoftwareRenderer(renderer)) {
+        EXPECT_EQ(device->maxAnisotropy, 1) << renderer;
+    }
+    EXPECT_EQ(device->holdsDrawing, drawnByLlvmpipe(renderer) && GL_ARB_sync) << renderer;
+    closeWindow(app);
 }
 
 TEST(GLContext, ASecondPassInTheSameProcessWorks) {
