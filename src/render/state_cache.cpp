@@ -95,6 +95,12 @@ void GLRenderDevice::keepDrawing() {
     if (!holdsDrawing) return;
     GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (!sync) return;
+    if (keptDrawing.capacity == 0) {
+        // Room for the most it holds at once, taken with the first: frames allocate nothing.
+        for (unsigned i = 0; i < KEPT_DRAWING_LIMIT; i++)
+            keptDrawing.add(nullptr);
+        keptDrawing.count = 0;
+    }
     keptDrawing.add(sync);
     if (keptDrawing.count >= KEPT_DRAWING_LIMIT) releaseKeptDrawing(false);
 }

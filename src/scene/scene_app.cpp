@@ -45,12 +45,12 @@ SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
       meanEncodes(false), lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), meanTarget(-1),
-      meanShader(-1), stretchShader(-1) {
+      meanShader(-1), stretchShader(-1), foldPassCount(0) {
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
     flareSizes[0] = flareSizes[1] = 50;
     for (int i = 0; i < VIEW_COUNT; i++)
-        lightingShaders[i] = renderTargets[i] = -1;
+        lightingShaders[i] = renderTargets[i] = foldShaders[i] = -1;
     for (int i = 0; i < BASE_TEXTURE_COUNT; i++)
         baseTextures[i] = -1;
 }
@@ -128,8 +128,9 @@ bool SceneApp::load() {
     viewWidth = viewHeight = 0;
     combineShader = meanShader = stretchShader = -1;
     meanTarget = -1;
+    foldPassCount = 0;
     for (int i = 0; i < VIEW_COUNT; i++)
-        renderTargets[i] = -1;
+        renderTargets[i] = foldShaders[i] = -1;
     if (!fitRenderTargets()) return false;
     loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
     flareTexture =
@@ -179,10 +180,11 @@ bool SceneApp::loadCombineShader() {
     device.deleteShader(meanShader);
     device.deleteShader(stretchShader);
     meanShader = stretchShader = -1;
-    if (!viewsDecoded) return true;
     // The mean target is an sRGB target: with GL_FRAMEBUFFER_SRGB it encodes what is written
     // into it; a driver without that stores what comes, so the shader encodes.
-    meanEncodes = GL_EXT_framebuffer_sRGB || GL_ARB_framebuffer_sRGB;
+    meanEncodes = viewsDecoded && (GL_EXT_framebuffer_sRGB || GL_ARB_framebuffer_sRGB);
+    if (!loadFoldShaders()) return false;
+    if (!viewsDecoded) return true;
     meanShader = device.loadShader("combine.shd", meanEncodes
                                                       ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
                                                       : "#define VIEWS_DECODED\n");
@@ -199,7 +201,81 @@ bool SceneApp::loadCombineShader() {
 bool SceneApp::combinesInTwoPasses() const {
     const double window = (double)clientWidth * clientHeight;
     const double view = (double)viewWidth * viewHeight;
-    return meanTarget >= 0 && meanShader >= 0 && stretchShader >= 0 && window >= 1.5 * view;
+    return meanTarget >= 0 && meanShader >= 0 && stretchShader >= 0 && window >= 1.5 * view &&
+           !foldsCombine();
+}
+
+// ---- Combining in passes -------------------------------------------------------
+
+bool SceneApp::foldsCombine() const {
+    return renderDevice && renderDevice->samplerUnitCount < VIEW_COUNT;
+}
+
+void SceneApp::foldPassViews(int pass, int& first, int& count) const {
+    // The guaranteed two units at least: the mean so far and one view.
+    int units = renderDevice->samplerUnitCount < 2 ? 2 : renderDevice->samplerUnitCount;
+    if (pass == 0) {
+        first = 0;
+        count = units;
+        return;
+    }
+    first = units + (pass - 1) * (units - 1);
+    count = VIEW_COUNT - first < units - 1 ? VIEW_COUNT - first : units - 1;
+}
+
+bool SceneApp::loadFoldShaders() {
+    RenderDevice& device = *renderDevice;
+    for (int k = 0; k < foldPassCount; k++) {
+        device.deleteShader(foldShaders[k]);
+        foldShaders[k] = -1;
+    }
+    foldPassCount = 0;
+    if (!foldsCombine()) return true;
+    int done = 0;
+    for (int pass = 0; done < VIEW_COUNT; pass++) {
+        int first, count;
+        foldPassViews(pass, first, count);
+        const int read = pass == 0 ? count : count + 1; // with the mean so far as Tex0
+        const int covered = done + count;
+        const bool last = covered == VIEW_COUNT;
+        // Each view weighs an eighth in the end; the mean so far weighs the views it holds.
+        const double firstWeight = pass == 0 ? 1.0 / covered : (double)done / covered;
+        const bool encodes = last ? windowEncodes : meanEncodes;
+        char defines[200];
+        snprintf(defines, sizeof defines,
+                 "%s%s#define VIEWS %d\n#define FIRST_WEIGHT %.9f\n#define WEIGHT %.9f\n",
+                 viewsDecoded ? "#define VIEWS_DECODED\n" : "",
+                 encodes ? "#define WINDOW_ENCODES\n" : "", read, firstWeight, 1.0 / covered);
+        foldShaders[pass] = device.loadShader("combine.shd", defines);
+        foldPassCount = pass + 1;
+        if (foldShaders[pass] < 0) return false;
+        done = covered;
+    }
+    return true;
+}
+
+void SceneApp::drawFoldedCombine() {
+    RenderDevice& device = *renderDevice;
+    // The mean so far goes back and forth between meanTarget and view 0, which the first
+    // pass has read.
+    TextureHandle store[2] = {meanTarget, renderTargets[0]};
+    TextureHandle textures[VIEW_COUNT + 1];
+    for (int pass = 0; pass < foldPassCount; pass++) {
+        int first, count;
+        foldPassViews(pass, first, count);
+        int n = 0;
+        if (pass > 0) textures[n++] = store[(pass - 1) % 2];
+        for (int i = 0; i < count; i++)
+            textures[n++] = renderTargets[first + i];
+        const bool last = pass == foldPassCount - 1;
+        if (last) {
+            device.changeToMainTarget();
+        } else {
+            device.changeRenderTarget(store[pass % 2], -1, 0);
+            glDisable(GL_CULL_FACE);
+        }
+        drawCombine(foldShaders[pass], textures, n, last ? windowEncodes : meanEncodes);
+    }
 }
 
 void SceneApp::wantedViewSize(int& width, int& height) const {
@@ -240,12 +316,13 @@ bool SceneApp::fitRenderTargets() {
             const bool decoded = device.textureRecord(renderTargets[0])->srgb;
             const bool changed = decoded != viewsDecoded;
             viewsDecoded = decoded;
-            // Without it the views are combined straight onto the window.
-            if (decoded) {
-                meanTarget =
-                    device.newRenderTarget(width, height, RGBA8, false, false, TEXFLAG_SRGB);
+            // Without it the views are combined straight onto the window, unless the combine
+            // needs it to go in passes.
+            if (decoded || foldsCombine()) {
+                meanTarget = device.newRenderTarget(width, height, RGBA8, false, false,
+                                                    decoded ? (unsigned)TEXFLAG_SRGB : 0u);
                 const TextureRecord* mean = device.textureRecord(meanTarget);
-                if (mean && !mean->srgb) {
+                if (mean && !mean->srgb && decoded) {
                     device.deleteTexture(meanTarget);
                     meanTarget = -1;
                 }
@@ -314,7 +391,9 @@ bool SceneApp::drawFrame() {
     viewMatrix = cameraView(position, angles);
 
     RenderDevice& device = *renderDevice;
-    if (combinesInTwoPasses()) {
+    if (foldPassCount > 0 && meanTarget >= 0) {
+        drawFoldedCombine();
+    } else if (combinesInTwoPasses()) {
         device.changeRenderTarget(meanTarget, -1, 0);
         glDisable(GL_CULL_FACE);
         drawCombine(meanShader, renderTargets, VIEW_COUNT, meanEncodes);

@@ -58,6 +58,12 @@ class SceneApp : public GLApplication {
     // the mean is kept and filtered in linear light; -1 otherwise.
     TextureHandle meanTarget;
     ShaderHandle meanShader, stretchShader;
+    // A driver whose shaders have fewer than eight texture units combines in passes: the first
+    // averages as many views as there are units into meanTarget, each next one the mean so far
+    // and more views into the other of meanTarget and view 0 (read by then), the last one onto
+    // the window. foldShaders[k] draws pass k; foldPassCount is 0 where one pass reads all.
+    ShaderHandle foldShaders[VIEW_COUNT];
+    int foldPassCount;
 
     SceneApp();
     ~SceneApp() override;
@@ -96,6 +102,12 @@ class SceneApp : public GLApplication {
     // Whether this frame averages the views into meanTarget first (a window of at least
     // 1.5 times a view's pixels).
     bool combinesInTwoPasses() const;
+    // Whether the views are combined in passes (fewer than eight sampler units); the views
+    // that pass k reads beside the mean so far.
+    bool foldsCombine() const;
+    void foldPassViews(int pass, int& first, int& count) const;
+    bool loadFoldShaders();
+    void drawFoldedCombine();
     // One full-window quad with the shader reading textures[0 .. count-1] as Tex0 ...;
     // encode: GL_FRAMEBUFFER_SRGB is on while it is drawn.
     void drawCombine(ShaderHandle shader, const TextureHandle* textures, int count, bool encode);

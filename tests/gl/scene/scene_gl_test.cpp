@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <cstdlib>
@@ -27,6 +28,43 @@
 #include "render/render_device.h"
 #include "scene/scene_app.h"
 #include "scene_data.h"
+
+// What other drivers do, imposed on this one through the linker (--wrap): the texture unit
+// counts it reports can be capped, and the memory of a new render target can start as a
+// colour instead of the black this driver happens to give.
+namespace driver {
+GLint fixedUnits = 0, imageUnits = 0; // 0: as the driver says
+bool fillNewTargets = false;
+} // namespace driver
+
+extern "C" void __real_glGetIntegerv(GLenum name, GLint* value);
+extern "C" void __wrap_glGetIntegerv(GLenum name, GLint* value) {
+    __real_glGetIntegerv(name, value);
+    if (name == GL_MAX_TEXTURE_UNITS_ARB && driver::fixedUnits > 0)
+        *value = std::min(*value, driver::fixedUnits);
+    if (name == GL_MAX_TEXTURE_IMAGE_UNITS_ARB && driver::imageUnits > 0)
+        *value = std::min(*value, driver::imageUnits);
+}
+
+extern "C" void __real_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                    GLsizei height, GLint border, GLenum format, GLenum type,
+                                    const void* pixels);
+extern "C" void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                    GLsizei height, GLint border, GLenum format, GLenum type,
+                                    const void* pixels) {
+    std::vector<unsigned char> fill;
+    if (!pixels && driver::fillNewTargets && format == GL_RGBA && type == GL_UNSIGNED_BYTE) {
+        fill.resize((size_t)width * height * 4);
+        for (size_t i = 0; i < fill.size(); i += 4) {
+            fill[i] = 255; // magenta
+            fill[i + 1] = 0;
+            fill[i + 2] = 255;
+            fill[i + 3] = 255;
+        }
+        pixels = fill.data();
+    }
+    __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
 
 namespace {
 
@@ -582,6 +620,70 @@ TEST_F(SceneGL, BatchesDrawInEveryIndexFormWithAndWithoutBufferObjects) {
         delete batch;
     }
     GL_ARB_vertex_buffer_object = hadBuffers;
+}
+
+TEST_F(SceneGL, NewTargetsStartBlackWhereTheLevelDoesNotCoverThem) {
+    // Above the closed room, looking up and away from it: nothing is drawn into
+    // the views. The targets are made anew over memory that holds magenta.
+    driver::fillNewTargets = true;
+    reloadScene(*app, true, true);
+    driver::fillNewTargets = false;
+    app->position = v(0, 3000, 0);
+    app->angles = v(-(float)M_PI / 2, 0, 0);
+    app->flareSizes[0] = app->flareSizes[1] = 0;
+    const Pixels combined = frame();
+    int brightest = 0;
+    for (unsigned char c : combined.rgb)
+        brightest = std::max(brightest, (int)c);
+    EXPECT_LE(brightest, 1);
+    const Pixels view = target(3);
+    EXPECT_EQ(0, view.rgb[0] + view.rgb[1] + view.rgb[2]);
+    reloadScene(*app, true, true);
+}
+
+TEST_F(SceneGL, DriversWithFewTextureUnitsStillAverageAllEightViews) {
+    app->aperture = 0.3f; // eight views that differ
+    app->focalDistance = 200;
+    const Pixels reference = frame();
+    const struct {
+        const char* what;
+        GLint fixedUnits, imageUnits;
+        int passes;
+    } drivers[] = {
+        {"4 fixed-function units, 16 for shaders", 4, 16, 0},
+        {"2 and 4", 2, 4, 3},
+        {"2 and 3", 2, 3, 4},
+        {"2 and 2", 2, 2, 7},
+    };
+    for (const auto& d : drivers) {
+        SCOPED_TRACE(d.what);
+        driver::fixedUnits = d.fixedUnits;
+        driver::imageUnits = d.imageUnits;
+        app->destroyContext();
+        ASSERT_TRUE(app->createContext());
+        ASSERT_TRUE(app->load()) << errorTextForTest();
+        EXPECT_EQ(d.fixedUnits, app->renderDevice->unitCount);
+        EXPECT_EQ(d.imageUnits, app->renderDevice->samplerUnitCount);
+        EXPECT_EQ(d.passes, app->foldPassCount);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const Pixels combined = frame();
+        EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+        int worst = 0;
+        double sum = 0;
+        for (size_t k = 0; k < reference.rgb.size(); k++) {
+            const int d = (int)combined.rgb[k] - (int)reference.rgb[k];
+            worst = std::max(worst, abs(d));
+            sum += d;
+        }
+        // Each pass stores its mean once more with 8 bits.
+        EXPECT_LE(worst, 3);
+        EXPECT_LT(fabs(sum / reference.rgb.size()), 0.5);
+    }
+    driver::fixedUnits = driver::imageUnits = 0;
+    app->destroyContext();
+    ASSERT_TRUE(app->createContext());
+    ASSERT_TRUE(app->load()) << errorTextForTest();
 }
 
 TEST_F(SceneGL, FramesAllocateNothing) {

@@ -241,6 +241,14 @@ TEST(RenderTargets, AreFramebufferObjectsWithADepthBuffer) {
         "glFramebufferTexture2DEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 1, 0)",
         "glFramebufferRenderbufferEXT(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 2)",
         "glCheckFramebufferStatusEXT(GL_FRAMEBUFFER)",
+        // Its colour starts black, not as whatever the new memory held; the window's
+        // clear colour, mask and scissor are put back.
+        "glPushAttrib(0x84000)",
+        "glDisable(0xC11)",
+        "glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE)",
+        "glClearColor(0, 0, 0, 1)",
+        "glClear(16384)",
+        "glPopAttrib()",
         "glBindFramebufferEXT(GL_FRAMEBUFFER, 0)",
     };
     EXPECT_EQ(recordingGL().calls, expected);
