@@ -12,6 +12,21 @@
 // createWindow delivers MSG_CREATE, MSG_WINDOW_POS_CHANGED and MSG_SIZE to the window
 // procedure before it returns; destroyWindow delivers MSG_DESTROY before it returns;
 // postCloseMessage and postQuitMessage go through the queue that peekMessage reads.
+//
+// Adding a backend (src/platform/<system>/<system>_platform.cpp):
+// 1. Hold one WindowQueue (window_queue.h) and leave it every promise it keeps: classes,
+//    which windows are alive and which is active, the queue, the create / moved / size
+//    order (deliverCreated, or deliverPlacement where the system sends its own create),
+//    dropping a destroyed window's messages (remove), held keys and their release on
+//    focus loss (keyPressed, keyReleased, focusLost), typed characters, the cursor counter.
+// 2. Write only what the system does differently: native windows, turning the system's
+//    events into keyPressed / typed / post calls (virtual keys as listed below), the
+//    OpenGL context, display modes, clipboard, message box. Clocks and folders come from
+//    native.h; the settings store is file_settings.cpp unless the system has its own.
+// 3. Choose it in src/platform/CMakeLists.txt (one `platform` library per build).
+// 4. Run the contract: a test program that links tests/unit/platform/platform_contract.cpp
+//    and defines contract::system(), which makes the system report keys, characters and a
+//    lost focus the way it really does (see the SDL and Win32 ones).
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // the messages inside window creation and destruction, the translation of the system's
 // messages, the WGL context, the clipboard, the cursor counter and the display modes.
 #include "platform/platform.h"
+#include "platform_contract.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -204,21 +205,6 @@ TEST_F(Win32Platform, SystemMessagesBecomeTheInterfacesMessages) {
     EXPECT_EQ(moved[0].y, -7);
 }
 
-TEST_F(Win32Platform, LosingTheFocusReleasesEveryHeldKey) {
-    Window w = open("focus", STYLE_OVERLAPPED, 100, 100, 200, 100);
-    ASSERT_NE(w, nullptr);
-    HWND hwnd = FindWindowA("Test", "focus");
-    drain();
-    SendMessageA(hwnd, WM_KEYDOWN, VK_UP, 1);
-    SendMessageA(hwnd, WM_KEYDOWN, VK_CONTROL, 1);
-    SendMessageA(hwnd, WM_KEYUP, VK_CONTROL, 1);
-    drain();
-    SendMessageA(hwnd, WM_KILLFOCUS, 0, 0);
-    std::vector<Message> taken = drain();
-    ASSERT_EQ(types(taken), std::vector<MessageType>{MSG_KEY_UP});
-    EXPECT_EQ(taken[0].key, (unsigned)VK_UP);
-}
-
 // Keys typed faster than the program takes its messages: when the C of a Ctrl+C comes out
 // of the queue, Ctrl is no longer held, yet it was when C was pressed.
 TEST_F(Win32Platform, AModifierCountsAsHeldForTheKeysTypedWithIt) {
@@ -255,13 +241,6 @@ TEST_F(Win32Platform, AModifierCountsAsHeldForTheKeysTypedWithIt) {
     EXPECT_TRUE(ctrlHeld);
     drain();
     EXPECT_FALSE(isKeyDown(VK_CONTROL)) << "Ctrl stays held after its release";
-}
-
-TEST_F(Win32Platform, CursorCounter) {
-    EXPECT_EQ(showCursor(false), -1);
-    EXPECT_EQ(showCursor(false), -2);
-    EXPECT_EQ(showCursor(true), -1);
-    EXPECT_EQ(showCursor(true), 0);
 }
 
 TEST_F(Win32Platform, ClipboardHoldsLatin1TextAsUnicodeAndAnsiText) {
@@ -436,3 +415,43 @@ TEST_F(Win32Platform, AnotherPixelFormatReplacesTheNativeWindowQuietly) {
 }
 
 } // namespace
+
+// The Win32 system for the platform contract: the messages the system sends a window for
+// the keyboard and the focus, sent to it as the system would.
+namespace {
+
+HWND contractWindow(const char* title) {
+    HWND hwnd = FindWindowA(contract::CLASS_NAME, title);
+    EXPECT_NE(hwnd, nullptr) << "no window titled " << title;
+    return hwnd;
+}
+
+// Alt held, and F10, make the system's key messages WM_SYSKEY*; bit 29 says Alt is held.
+void sendKey(const char* title, bool down, unsigned key, bool alt, bool repeat) {
+    bool system = alt || key == VK_F10;
+    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1 | (alt ? 1 << 29 : 0) | (repeat ? 1 << 30 : 0);
+    SendMessageA(contractWindow(title), message, key, lParam);
+}
+
+struct Win32System : contract::System {
+    void press(const char* title, unsigned key, bool alt, bool repeat) override {
+        sendKey(title, true, key, alt, repeat);
+    }
+    void release(const char* title, unsigned key, bool alt) override {
+        sendKey(title, false, key, alt, false);
+    }
+    void type(const char* title, unsigned char character) override {
+        SendMessageA(contractWindow(title), WM_CHAR, character, 1);
+    }
+    void loseFocus(const char* title) override {
+        SendMessageA(contractWindow(title), WM_KILLFOCUS, 0, 0);
+    }
+};
+
+} // namespace
+
+contract::System& contract::system() {
+    static Win32System win32System;
+    return win32System;
+}

@@ -1,12 +1,12 @@
 // The scripted platform's implementation: plain state in one file, reset by every test.
 // Test code, so it uses the standard library freely.
 #include "platform/scripted/scripted_platform.h"
+#include "platform/window_queue.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,8 +16,6 @@ using namespace platform;
 
 struct platform::WindowRecord {
     std::string className;
-    WindowProcedure procedure;
-    bool alive;
     int x, y, width, height;
 };
 
@@ -34,14 +32,12 @@ namespace {
 
 struct State {
     std::vector<std::string> log;
-    std::map<std::string, WindowProcedure> classes;
+    WindowQueue queue;
     std::vector<std::unique_ptr<WindowRecord>> windows;
     Window current = nullptr;
-    std::deque<Message> queue;
     std::function<void(int)> idle;
     int idleCount = 0;
     bool createFails = false;
-    int cursorCounter = 0;
     std::set<unsigned> keysDown;
     std::vector<DisplayModeRecord> modes;
     bool modeChangesFail = false;
@@ -75,15 +71,8 @@ void logf(const char* format, ...) {
     state().log.push_back(buffer);
 }
 
-void deliver(Window window, Message message) {
-    message.window = window;
-    if (window && window->alive && window->procedure) window->procedure(message);
-}
-
-Message makeMessage(MessageType type) {
-    Message m{};
-    m.type = type;
-    return m;
+bool alive(Window window) {
+    return state().queue.alive(window);
 }
 
 } // namespace
@@ -115,12 +104,11 @@ int findLog(const std::string& prefix, int from) {
 }
 
 void queue(MessageType type, unsigned key, int x, int y) {
-    Message m = makeMessage(type);
-    m.window = state().current;
+    Message m = makeMessage(state().current, type);
     m.key = key;
     m.x = x;
     m.y = y;
-    state().queue.push_back(m);
+    state().queue.post(m);
 }
 
 void queueKey(unsigned key) {
@@ -129,11 +117,10 @@ void queueKey(unsigned key) {
 }
 
 void queueSysKey(unsigned key, bool alt) {
-    Message m = makeMessage(MSG_SYS_KEY_DOWN);
-    m.window = state().current;
+    Message m = makeMessage(state().current, MSG_SYS_KEY_DOWN);
     m.key = key;
     m.alt = alt;
-    state().queue.push_back(m);
+    state().queue.post(m);
 }
 
 void queueChars(const char* text) {
@@ -151,39 +138,49 @@ Window currentWindow() {
 }
 void moveWindow(int x, int y, int width, int height) {
     Window w = state().current;
-    if (!w || !w->alive) return;
+    if (!alive(w)) return;
     bool sized = width != w->width || height != w->height;
     w->x = x;
     w->y = y;
     w->width = width;
     w->height = height;
-    Message m = makeMessage(MSG_WINDOW_POS_CHANGED);
+    Message m = makeMessage(w, MSG_WINDOW_POS_CHANGED);
     m.x = x;
     m.y = y;
     m.width = width;
     m.height = height;
     m.noSize = !sized;
-    deliver(w, m);
+    state().queue.deliver(m);
 }
 
 int windowsCreated() {
     return (int)state().windows.size();
 }
 bool windowAlive() {
-    return state().current && state().current->alive;
+    return alive(state().current);
 }
 void setCreateFails(bool fails) {
     state().createFails = fails;
 }
 
 int cursorCounter() {
-    return state().cursorCounter;
+    return state().queue.cursorCount();
 }
 void setKeyDown(unsigned key, bool down) {
     if (down)
         state().keysDown.insert(key);
     else
         state().keysDown.erase(key);
+}
+
+void pressKey(unsigned key, bool alt, bool repeat) {
+    state().queue.keyPressed(state().current, key, isSystemKey(key, alt), alt, repeat);
+}
+void releaseKey(unsigned key) {
+    state().queue.keyReleased(state().current, key);
+}
+void loseFocus() {
+    state().queue.focusLost(state().current);
 }
 
 void setDisplayModes(const std::vector<DisplayModeRecord>& modes) {
@@ -246,7 +243,7 @@ namespace platform {
 
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
     logf("registerWindowClass %s", className);
-    state().classes[className] = procedure;
+    state().queue.registerClass(className, procedure);
     return true;
 }
 
@@ -255,35 +252,22 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
     State& s = state();
     logf("createWindow %s \"%s\" %s %d,%d %dx%d", className, title,
          style == STYLE_POPUP ? "popup" : "overlapped", x, y, width, height);
-    auto found = s.classes.find(className);
-    if (s.createFails || found == s.classes.end()) return nullptr;
-    s.windows.push_back(std::unique_ptr<WindowRecord>(
-        new WindowRecord{className, found->second, true, x, y, width, height}));
+    WindowProcedure procedure = s.queue.classProcedure(className);
+    if (s.createFails || !procedure) return nullptr;
+    s.windows.push_back(
+        std::unique_ptr<WindowRecord>(new WindowRecord{className, x, y, width, height}));
     Window w = s.windows.back().get();
     s.current = w;
-    deliver(w, makeMessage(MSG_CREATE));
-    Message moved = makeMessage(MSG_WINDOW_POS_CHANGED);
-    moved.x = x;
-    moved.y = y;
-    moved.width = width;
-    moved.height = height;
-    moved.noSize = true;
-    deliver(w, moved);
-    Message size = makeMessage(MSG_SIZE);
-    size.width = width;
-    size.height = height;
-    deliver(w, size);
+    s.queue.add(w, procedure);
+    s.queue.deliverCreated(w, x, y, width, height, width, height);
     return w;
 }
 
 void destroyWindow(Window window) {
     logf("destroyWindow");
-    if (!window || !window->alive) return;
-    deliver(window, makeMessage(MSG_DESTROY));
-    window->alive = false;
-    auto& q = state().queue;
-    for (auto i = q.begin(); i != q.end();)
-        i = (i->window == window && i->type != MSG_QUIT) ? q.erase(i) : i + 1;
+    if (!alive(window)) return;
+    state().queue.deliver(makeMessage(window, MSG_DESTROY));
+    state().queue.remove(window);
 }
 
 bool setWindowText(Window, const char* text) {
@@ -304,16 +288,12 @@ void clientToScreen(Window window, int& x, int& y) {
 
 void postCloseMessage(Window window) {
     logf("postClose");
-    Message m = makeMessage(MSG_CLOSE);
-    m.window = window;
-    state().queue.push_back(m);
+    state().queue.postClose(window);
 }
 
 void postQuitMessage(int exitCode) {
     logf("postQuit %d", exitCode);
-    Message m = makeMessage(MSG_QUIT);
-    m.exitCode = exitCode;
-    state().queue.push_back(m);
+    state().queue.postQuit(exitCode);
 }
 
 bool peekMessage(Message& message) {
@@ -323,35 +303,30 @@ bool peekMessage(Message& message) {
         auto callback = s.idle; // the callback may replace itself
         callback(count);
     }
-    if (s.queue.empty()) return false;
-    message = s.queue.front();
-    s.queue.pop_front();
-    return true;
+    return s.queue.take(message);
 }
 
 void dispatchMessage(const Message& message) {
-    if (message.type == MSG_QUIT) return;
-    deliver(message.window, message);
+    state().queue.dispatch(message);
 }
 
 int showCursor(bool show) {
     logf("showCursor %d", show ? 1 : 0);
-    return state().cursorCounter += show ? 1 : -1;
+    return state().queue.countCursor(show);
 }
 
 void setCursorPos(int x, int y) {
     logf("setCursorPos %d,%d", x, y);
     Window w = state().current;
-    if (!w || !w->alive) return;
-    Message m = makeMessage(MSG_MOUSE_MOVE);
-    m.window = w;
+    if (!alive(w)) return;
+    Message m = makeMessage(w, MSG_MOUSE_MOVE);
     m.x = x - w->x;
     m.y = y - w->y;
-    state().queue.push_back(m);
+    state().queue.post(m);
 }
 
 bool isKeyDown(unsigned key) {
-    return state().keysDown.count(key) != 0;
+    return state().keysDown.count(key) != 0 || state().queue.keyHeld(key);
 }
 
 void errorBox(const char* text, const char* caption) {

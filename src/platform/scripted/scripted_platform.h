@@ -58,7 +58,14 @@ void setCreateFails(bool fails);
 
 // ---- Cursor and keys ----
 int cursorCounter();
+// The physical state isKeyDown reports, independent of any message.
 void setKeyDown(unsigned key, bool down);
+// The system reports a key to the current window, and the messages follow the rules every
+// backend keeps (platform/window_queue.h): held keys, system keys and their auto-repeat,
+// release of every held key on focus loss. alt: Alt is held.
+void pressKey(unsigned key, bool alt = false, bool repeat = false);
+void releaseKey(unsigned key);
+void loseFocus();
 
 // ---- Display modes ----
 void setDisplayModes(const std::vector<platform::DisplayModeRecord>& modes);

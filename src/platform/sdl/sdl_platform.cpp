@@ -1,6 +1,7 @@
-// The real platform on SDL2: windows, the message queue, keys, cursor and mouse look,
-// the message box, display modes, clipboard and the OpenGL context. Folders, clocks and
-// the settings file come from native.cpp and file_settings.cpp.
+// The real platform on SDL2: native windows, SDL's events turned into the window queue's
+// messages (window_queue.h keeps the queue, the message orders and the held keys), mouse
+// look, the message box, display modes, clipboard and the OpenGL context. Folders, clocks
+// and the settings file come from native_platform.cpp and file_settings.cpp.
 //
 // SDL facts this file works around:
 // - GL attributes must be set before the SDL window exists, and on X11 the visual is
@@ -15,6 +16,7 @@
 #include "platform/native.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
+#include "platform/window_queue.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -23,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,8 +33,6 @@ namespace platform {
 struct WindowRecord {
     SDL_Window* sdl;
     Uint32 id;
-    WindowProcedure procedure;
-    bool alive;
     WindowStyle style;
     std::string title;
     PixelFormatRequest format; // what the native window was created with
@@ -55,14 +53,11 @@ namespace {
 
 struct State {
     bool started = false;
-    std::map<std::string, WindowProcedure> classes;
+    WindowQueue queue;
     std::vector<WindowRecord*> windows; // kept until exit: handles stay valid
-    std::deque<Message> queue;
-    int cursorCounter = 0;
     bool relative = false;
     int pointerX = 0, pointerY = 0; // the virtual pointer, client coordinates
-    bool keysHeld[256] = {};
-    SDL_Keycode lastKeySym = 0; // the last key pressed, for the text it types
+    SDL_Keycode lastKeySym = 0;     // the last key pressed, for the text it types
     Uint16 lastKeyMod = 0;
     bool modeSet = false;
     SDL_DisplayMode mode{};
@@ -74,28 +69,18 @@ State& state() {
     return s;
 }
 
+bool alive(Window window) {
+    return state().queue.alive(window);
+}
+
 WindowRecord* findWindow(Uint32 id) {
     for (WindowRecord* w : state().windows)
-        if (w->alive && w->id == id) return w;
+        if (alive(w) && w->id == id) return w;
     return nullptr;
 }
 
 WindowRecord* activeWindow() {
-    for (auto i = state().windows.rbegin(); i != state().windows.rend(); ++i)
-        if ((*i)->alive) return *i;
-    return nullptr;
-}
-
-Message makeMessage(Window window, MessageType type) {
-    Message m{};
-    m.window = window;
-    m.type = type;
-    return m;
-}
-
-void deliver(const Message& message) {
-    if (message.window && message.window->alive && message.window->procedure)
-        message.window->procedure(message);
+    return state().queue.active();
 }
 
 // ---- Keys ----
@@ -193,11 +178,8 @@ unsigned virtualKey(const SDL_Keysym& keysym) {
 
 // Typed UTF-8 text becomes one MSG_CHAR per Latin-1 character.
 void translateText(Window window, const char* text) {
-    for (char c : utf8ToLatin1(text)) {
-        Message m = makeMessage(window, MSG_CHAR);
-        m.key = (unsigned char)c;
-        state().queue.push_back(m);
-    }
+    for (char c : utf8ToLatin1(text))
+        state().queue.typed(window, (unsigned char)c);
 }
 
 // Whether typed text belongs to a key pressed with Ctrl or with a real Alt, and so is
@@ -227,7 +209,7 @@ void pushPositionChanged(WindowRecord* w, bool noSize) {
     Message m = makeMessage(w, MSG_WINDOW_POS_CHANGED);
     windowRectangle(w, m.x, m.y, m.width, m.height);
     m.noSize = noSize;
-    state().queue.push_back(m);
+    state().queue.post(m);
 }
 
 // True when the window was moved to put its client area where it was asked to go. Only
@@ -262,11 +244,11 @@ bool correctPlacement(WindowRecord* w) {
 
 void updateRelativeMode() {
     State& s = state();
-    bool wanted = s.cursorCounter < 0 && activeWindow() != nullptr;
+    bool wanted = s.queue.cursorCount() < 0 && activeWindow() != nullptr;
     if (wanted == s.relative) return;
     if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) == 0 || !wanted)
         s.relative = wanted;
-    SDL_ShowCursor(s.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(s.queue.cursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
 // Turns one SDL event into zero or more queued messages.
@@ -276,7 +258,7 @@ void translate(const SDL_Event& event) {
     case SDL_QUIT: {
         // The desktop session or a signal asks the program to end: close its window.
         WindowRecord* w = activeWindow();
-        if (w) s.queue.push_back(makeMessage(w, MSG_CLOSE));
+        if (w) s.queue.post(makeMessage(w, MSG_CLOSE));
         break;
     }
     case SDL_WINDOWEVENT: {
@@ -284,7 +266,7 @@ void translate(const SDL_Event& event) {
         if (!w) break;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            s.queue.push_back(makeMessage(w, MSG_CLOSE));
+            s.queue.post(makeMessage(w, MSG_CLOSE));
             break;
         case SDL_WINDOWEVENT_MOVED:
             if (w->placing && correctPlacement(w)) break; // the corrected move follows
@@ -294,15 +276,7 @@ void translate(const SDL_Event& event) {
             pushPositionChanged(w, false);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Releases that happen in another window never reach this one: release every
-            // held key now, so that no camera key stays pressed.
-            for (unsigned key = 0; key < 256; key++) {
-                if (!s.keysHeld[key]) continue;
-                s.keysHeld[key] = false;
-                Message m = makeMessage(w, MSG_KEY_UP);
-                m.key = key;
-                s.queue.push_back(m);
-            }
+            s.queue.focusLost(w);
             break;
         default:
             break;
@@ -321,25 +295,11 @@ void translate(const SDL_Event& event) {
         unsigned key = virtualKey(event.key.keysym);
         if (!key) break;
         if (event.type == SDL_KEYUP) {
-            s.keysHeld[key] = false;
-            Message m = makeMessage(w, MSG_KEY_UP);
-            m.key = key;
-            s.queue.push_back(m);
+            s.queue.keyReleased(w, key);
             break;
         }
-        s.keysHeld[key] = true;
         bool alt = (event.key.keysym.mod & KMOD_ALT) != 0 || key == VK_MENU;
-        if (alt || key == VK_F10) {
-            if (event.key.repeat) break; // a held Alt+Enter must not toggle again and again
-            Message m = makeMessage(w, MSG_SYS_KEY_DOWN);
-            m.key = key;
-            m.alt = alt;
-            s.queue.push_back(m);
-        } else {
-            Message m = makeMessage(w, MSG_KEY_DOWN);
-            m.key = key;
-            s.queue.push_back(m);
-        }
+        s.queue.keyPressed(w, key, isSystemKey(key, alt), alt, event.key.repeat != 0);
         break;
     }
     case SDL_TEXTINPUT: {
@@ -362,7 +322,7 @@ void translate(const SDL_Event& event) {
         Message m = makeMessage(w, MSG_MOUSE_MOVE);
         m.x = s.pointerX;
         m.y = s.pointerY;
-        s.queue.push_back(m);
+        s.queue.post(m);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -386,7 +346,7 @@ void translate(const SDL_Event& event) {
             m.x = event.button.x;
             m.y = event.button.y;
         }
-        s.queue.push_back(m);
+        s.queue.post(m);
         break;
     }
     default:
@@ -405,12 +365,6 @@ void applyAttributes(const PixelFormatRequest& f) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, f.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, f.samples > 0 ? f.samples : 0);
-}
-
-bool sameFormat(const PixelFormatRequest& a, const PixelFormatRequest& b) {
-    return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
-           a.alphaBits == b.alphaBits && a.depthBits == b.depthBits &&
-           a.stencilBits == b.stencilBits && a.samples == b.samples;
 }
 
 // Makes a popup window fullscreen in the switched mode, when one is set. A window smaller
@@ -440,7 +394,7 @@ SDL_Window* createNative(const char* title, WindowStyle style, int x, int y, int
 void shutdown() {
     State& s = state();
     for (WindowRecord* w : s.windows) {
-        if (w->alive && w->sdl) SDL_DestroyWindow(w->sdl);
+        if (w->sdl) SDL_DestroyWindow(w->sdl);
         delete w;
     }
     s.windows.clear();
@@ -481,15 +435,15 @@ bool registerWindowClass(const char* className, WindowProcedure procedure) {
         guardClipboardAnswers();
         atexit(shutdown);
     }
-    s.classes[className] = procedure;
+    s.queue.registerClass(className, procedure);
     return true;
 }
 
 Window createWindow(const char* className, const char* title, WindowStyle style, int x, int y,
                     int width, int height) {
     State& s = state();
-    auto found = s.classes.find(className);
-    if (!s.started || found == s.classes.end()) return nullptr;
+    WindowProcedure procedure = s.queue.classProcedure(className);
+    if (!s.started || !procedure) return nullptr;
     SDL_Window* sdl = createNative(title, style, x, y, width, height, s.format);
     if (!sdl) {
         fprintf(stderr, "SDL could not create the window: %s\n", SDL_GetError());
@@ -497,8 +451,6 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
     }
     WindowRecord* w = new WindowRecord{sdl,
                                        SDL_GetWindowID(sdl),
-                                       found->second,
-                                       true,
                                        style,
                                        title,
                                        s.format,
@@ -509,38 +461,33 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
                                        height,
                                        SDL_GetTicks() + 2000};
     s.windows.push_back(w);
+    s.queue.add(w, procedure);
     enterFullscreen(w);
     SDL_ShowWindow(sdl);
     SDL_RaiseWindow(sdl);
     s.pointerX = width / 2;
     s.pointerY = height / 2;
 
-    deliver(makeMessage(w, MSG_CREATE));
-    Message moved = makeMessage(w, MSG_WINDOW_POS_CHANGED);
-    windowRectangle(w, moved.x, moved.y, moved.width, moved.height);
-    moved.noSize = true;
-    deliver(moved);
-    Message size = makeMessage(w, MSG_SIZE);
-    getClientRect(w, size.width, size.height);
-    deliver(size);
+    s.queue.deliver(makeMessage(w, MSG_CREATE));
+    int wx, wy, wwidth, wheight, clientWidth, clientHeight;
+    windowRectangle(w, wx, wy, wwidth, wheight);
+    getClientRect(w, clientWidth, clientHeight);
+    s.queue.deliverPlacement(w, wx, wy, wwidth, wheight, clientWidth, clientHeight);
     updateRelativeMode();
     return w;
 }
 
 void destroyWindow(Window window) {
-    if (!window || !window->alive) return;
-    deliver(makeMessage(window, MSG_DESTROY));
+    if (!alive(window)) return;
+    state().queue.deliver(makeMessage(window, MSG_DESTROY));
     SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
-    window->alive = false;
-    auto& q = state().queue;
-    for (auto i = q.begin(); i != q.end();)
-        i = (i->window == window && i->type != MSG_QUIT) ? q.erase(i) : i + 1;
+    state().queue.remove(window);
     updateRelativeMode();
 }
 
 bool setWindowText(Window window, const char* text) {
-    if (!window || !window->alive) return false;
+    if (!alive(window)) return false;
     window->title = text;
     SDL_SetWindowTitle(window->sdl, text);
     return true;
@@ -548,12 +495,12 @@ bool setWindowText(Window window, const char* text) {
 
 void getClientRect(Window window, int& width, int& height) {
     width = height = 0;
-    if (!window || !window->alive) return;
+    if (!alive(window)) return;
     SDL_GL_GetDrawableSize(window->sdl, &width, &height);
 }
 
 void clientToScreen(Window window, int& x, int& y) {
-    if (!window || !window->alive) return;
+    if (!alive(window)) return;
     int wx, wy;
     SDL_GetWindowPosition(window->sdl, &wx, &wy);
     x += wx;
@@ -561,14 +508,11 @@ void clientToScreen(Window window, int& x, int& y) {
 }
 
 void postCloseMessage(Window window) {
-    if (!window || !window->alive) return;
-    state().queue.push_back(makeMessage(window, MSG_CLOSE));
+    state().queue.postClose(window);
 }
 
 void postQuitMessage(int exitCode) {
-    Message m = makeMessage(nullptr, MSG_QUIT);
-    m.exitCode = exitCode;
-    state().queue.push_back(m);
+    state().queue.postQuit(exitCode);
 }
 
 bool peekMessage(Message& message) {
@@ -580,26 +524,22 @@ bool peekMessage(Message& message) {
                SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             translate(event);
     }
-    if (s.queue.empty()) return false;
-    message = s.queue.front();
-    s.queue.pop_front();
-    return true;
+    return s.queue.take(message);
 }
 
 void dispatchMessage(const Message& message) {
-    if (message.type == MSG_QUIT) return;
-    deliver(message);
+    state().queue.dispatch(message);
 }
 
 // ---- Cursor and keyboard state ----------------------------------------------------
 int showCursor(bool show) {
     State& s = state();
-    s.cursorCounter += show ? 1 : -1;
+    int count = s.queue.countCursor(show);
     if (s.started) {
-        SDL_ShowCursor(s.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
         updateRelativeMode();
     }
-    return s.cursorCounter;
+    return count;
 }
 
 void setCursorPos(int x, int y) {
@@ -616,11 +556,11 @@ void setCursorPos(int x, int y) {
     Message m = makeMessage(w, MSG_MOUSE_MOVE);
     m.x = cx;
     m.y = cy;
-    s.queue.push_back(m);
+    s.queue.post(m);
 }
 
 bool isKeyDown(unsigned key) {
-    return key < 256 && state().keysHeld[key];
+    return state().queue.keyHeld(key);
 }
 
 // ---- Message box --------------------------------------------------------------------
@@ -691,15 +631,12 @@ bool restoreDisplayMode() {
     s.modeSet = false;
     bool ok = true;
     for (WindowRecord* w : s.windows)
-        if (w->alive && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN))
+        if (alive(w) && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN))
             ok = SDL_SetWindowFullscreen(w->sdl, 0) == 0 && ok;
     return ok;
 }
 
 // ---- Clocks -----------------------------------------------------------------------
-uint64_t readTimeStamp() {
-    return native::timeStamp();
-}
 uint64_t performanceCounter() {
     return native::monotonicNanoseconds();
 }
@@ -722,13 +659,6 @@ char* getClipboardText() {
     return latin1.empty() ? nullptr : strdup(latin1.c_str());
 }
 
-bool desktopFolder(char* path, size_t capacity) {
-    return native::desktopFolder(path, capacity);
-}
-bool configFolder(char* path, size_t capacity) {
-    return native::configFolder(path, capacity);
-}
-
 // ---- OpenGL ---------------------------------------------------------------------
 void setPixelFormat(const PixelFormatRequest& request) {
     state().format = request;
@@ -736,8 +666,8 @@ void setPixelFormat(const PixelFormatRequest& request) {
 
 bool setWindowPixelFormat(Window window, const PixelFormatRequest& request,
                           PixelFormatRequest* granted) {
-    if (!window || !window->alive) return false;
-    if (!sameFormat(window->format, request)) {
+    if (!alive(window)) return false;
+    if (!samePixelFormat(window->format, request)) {
         // The visual is fixed when the native window is made: make a new one in its place,
         // at the same place and size, and keep the caller's handle.
         int x, y, width, height;
@@ -779,7 +709,7 @@ bool grantedPixelFormat(PixelFormatRequest& f) {
 }
 
 GLContext createGLContext(Window window) {
-    if (!window || !window->alive) return nullptr;
+    if (!alive(window)) return nullptr;
     applyAttributes(window->format);
     SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
     if (!context) {
@@ -791,7 +721,7 @@ GLContext createGLContext(Window window) {
 
 bool makeCurrent(Window window, GLContext context) {
     if (!context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-    if (!window || !window->alive) return false;
+    if (!alive(window)) return false;
     return SDL_GL_MakeCurrent(window->sdl, context->context) == 0;
 }
 
@@ -806,7 +736,7 @@ void* getProcAddress(const char* name) {
 }
 
 void swapBuffers(Window window) {
-    if (window && window->alive) SDL_GL_SwapWindow(window->sdl);
+    if (alive(window)) SDL_GL_SwapWindow(window->sdl);
 }
 
 bool setSwapInterval(int interval) {

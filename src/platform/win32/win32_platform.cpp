@@ -2,8 +2,9 @@
 // the cursor, the message box, display modes (EnumDisplaySettingsA / ChangeDisplaySettingsA),
 // the clipboard as CF_TEXT, the performance counter (kernel32), the WGL context with its
 // pixel-format and swap-control extensions (opengl32, gdi32). Folders and the time-stamp
-// counter come from native_windows.cpp and native.cpp; the settings store is the registry
-// (registry_settings.cpp).
+// counter come from native_platform.cpp; the settings store is the registry
+// (registry_settings.cpp). The queue, the message orders and the held keys are the shared
+// window queue's (window_queue.h).
 //
 // How the system's model maps onto the interface:
 // - The window procedure of every class is one function here. It turns the system's
@@ -27,6 +28,7 @@
 // as macros of the same values.
 #include "platform/native.h"
 #include "platform/platform.h"
+#include "platform/window_queue.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -34,8 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -44,8 +44,6 @@ namespace platform {
 struct WindowRecord {
     HWND hwnd = nullptr;
     HDC dc = nullptr;
-    WindowProcedure procedure = nullptr;
-    bool alive = false;
     bool creating = false;  // inside createWindow: size and position messages are held back
     bool replacing = false; // the native window is being swapped for one of another format
     WindowStyle style = STYLE_OVERLAPPED;
@@ -98,10 +96,8 @@ struct WglInfo {
 struct State {
     bool started = false;
     HINSTANCE instance = nullptr;
-    std::map<std::string, WindowProcedure> classes;
+    WindowQueue queue;
     std::vector<WindowRecord*> windows; // kept until exit: handles stay valid
-    std::deque<Message> queue;
-    bool keysHeld[256] = {};
     PixelFormatRequest format{8, 8, 8, 8, 24, 0, 0};
     WglInfo wgl;
 };
@@ -111,22 +107,12 @@ State& state() {
     return s;
 }
 
-Message makeMessage(Window window, MessageType type) {
-    Message m{};
-    m.window = window;
-    m.type = type;
-    return m;
-}
-
-void deliver(const Message& message) {
-    if (message.window && message.window->alive && message.window->procedure)
-        message.window->procedure(message);
+bool alive(Window window) {
+    return state().queue.alive(window);
 }
 
 WindowRecord* activeWindow() {
-    for (auto i = state().windows.rbegin(); i != state().windows.rend(); ++i)
-        if ((*i)->alive) return *i;
-    return nullptr;
+    return state().queue.active();
 }
 
 DWORD windowStyle(WindowStyle style) {
@@ -146,25 +132,19 @@ void clientRectangle(HWND hwnd, int& x, int& y, int& width, int& height) {
     height = r.bottom - r.top;
 }
 
-void queueKeyUp(WindowRecord* w, unsigned key) {
-    Message m = makeMessage(w, MSG_KEY_UP);
-    m.key = key;
-    state().queue.push_back(m);
-}
-
 // Turns one message of a window into the interface's terms. True when it was handled here
 // (and must not reach the default procedure).
 bool translate(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
     State& s = state();
     switch (message) {
     case WM_CREATE:
-        if (!w->replacing) deliver(makeMessage(w, MSG_CREATE));
+        if (!w->replacing) s.queue.deliver(makeMessage(w, MSG_CREATE));
         return true;
     case WM_DESTROY:
-        if (!w->replacing) deliver(makeMessage(w, MSG_DESTROY));
+        if (!w->replacing) s.queue.deliver(makeMessage(w, MSG_DESTROY));
         return true;
     case WM_CLOSE:
-        s.queue.push_back(makeMessage(w, MSG_CLOSE));
+        s.queue.post(makeMessage(w, MSG_CLOSE));
         return true;
     case WM_WINDOWPOSCHANGED: {
         const WINDOWPOS* pos = (const WINDOWPOS*)lParam;
@@ -174,7 +154,7 @@ bool translate(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
         Message m = makeMessage(w, MSG_WINDOW_POS_CHANGED);
         clientRectangle(w->hwnd, m.x, m.y, m.width, m.height);
         m.noSize = (pos->flags & SWP_NOSIZE) != 0;
-        s.queue.push_back(m);
+        s.queue.post(m);
         return true;
     }
     case WM_SIZE:
@@ -183,52 +163,31 @@ bool translate(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
             Message m = makeMessage(w, MSG_SIZE);
             m.width = LOWORD(lParam);
             m.height = HIWORD(lParam);
-            s.queue.push_back(m);
+            s.queue.post(m);
         }
         return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         unsigned key = (unsigned)wParam & 0xFF;
         bool repeat = (lParam & (1 << 30)) != 0;
-        s.keysHeld[key] = true;
-        if (message == WM_KEYDOWN) {
-            Message m = makeMessage(w, MSG_KEY_DOWN);
-            m.key = key;
-            s.queue.push_back(m);
-        } else if (!repeat) { // a held Alt+Enter must not toggle again and again
-            Message m = makeMessage(w, MSG_SYS_KEY_DOWN);
-            m.key = key;
-            m.alt = (lParam & (1 << 29)) != 0;
-            s.queue.push_back(m);
-        }
+        bool alt = (lParam & (1 << 29)) != 0;
+        s.queue.keyPressed(w, key, message == WM_SYSKEYDOWN, alt, repeat);
         return true;
     }
     case WM_KEYUP:
     case WM_SYSKEYUP: {
-        unsigned key = (unsigned)wParam & 0xFF;
-        s.keysHeld[key] = false;
-        queueKeyUp(w, key);
+        s.queue.keyReleased(w, (unsigned)wParam & 0xFF);
         return true;
     }
     case WM_CHAR:
         // Typed text only: the control characters that Enter, Tab, Backspace or Ctrl+letter
         // also produce are keys, which arrive as such.
-        if (wParam >= 32 && wParam < 256 && wParam != 127) {
-            Message m = makeMessage(w, MSG_CHAR);
-            m.key = (unsigned)wParam;
-            s.queue.push_back(m);
-        }
+        if (wParam >= 32 && wParam < 256 && wParam != 127) s.queue.typed(w, (unsigned char)wParam);
         return true;
     case WM_SYSCHAR:
         return true; // the default procedure would beep or open the system menu
     case WM_KILLFOCUS:
-        // Releases that happen in another window never reach this one: release every held
-        // key now, so that no camera key stays pressed.
-        for (unsigned key = 0; key < 256; key++) {
-            if (!s.keysHeld[key]) continue;
-            s.keysHeld[key] = false;
-            queueKeyUp(w, key);
-        }
+        s.queue.focusLost(w);
         return false;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -244,7 +203,7 @@ bool translate(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
         // Signed: during mouse look the pointer may be left of or above the client area.
         m.x = (short)LOWORD(lParam);
         m.y = (short)HIWORD(lParam);
-        s.queue.push_back(m);
+        s.queue.post(m);
         return true;
     }
     default:
@@ -415,12 +374,6 @@ bool formatMeets(HDC dc, int format, const PixelFormatRequest& f) {
            d.cStencilBits >= f.stencilBits;
 }
 
-bool sameFormat(const PixelFormatRequest& a, const PixelFormatRequest& b) {
-    return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
-           a.alphaBits == b.alphaBits && a.depthBits == b.depthBits &&
-           a.stencilBits == b.stencilBits && a.samples == b.samples;
-}
-
 bool applyFormat(WindowRecord* w, const PixelFormatRequest& request) {
     PIXELFORMATDESCRIPTOR descriptor;
     int format = choosePixelFormat(w->dc, request, descriptor);
@@ -434,7 +387,7 @@ bool applyFormat(WindowRecord* w, const PixelFormatRequest& request) {
 void shutdown() {
     State& s = state();
     for (WindowRecord* w : s.windows) {
-        if (w->alive && w->hwnd) {
+        if (alive(w) && w->hwnd) {
             w->replacing = true; // no messages to a program that has ended
             DestroyWindow(w->hwnd);
         }
@@ -474,7 +427,7 @@ bool registerWindowClass(const char* className, WindowProcedure procedure) {
         s.started = true;
         atexit(shutdown);
     }
-    if (!s.classes.count(className)) {
+    if (!s.queue.classProcedure(className)) {
         WNDCLASSA c{};
         // Each window keeps its own device context, as OpenGL drawing wants.
         c.style = CS_OWNDC;
@@ -485,25 +438,24 @@ bool registerWindowClass(const char* className, WindowProcedure procedure) {
         c.lpszClassName = className;
         if (!RegisterClassA(&c)) return false;
     }
-    s.classes[className] = procedure;
+    s.queue.registerClass(className, procedure);
     return true;
 }
 
 Window createWindow(const char* className, const char* title, WindowStyle style, int x, int y,
                     int width, int height) {
     State& s = state();
-    auto found = s.classes.find(className);
-    if (!s.started || found == s.classes.end()) return nullptr;
+    WindowProcedure procedure = s.queue.classProcedure(className);
+    if (!s.started || !procedure) return nullptr;
     WindowRecord* w = new WindowRecord;
-    w->procedure = found->second;
-    w->alive = true;
     w->creating = true;
     w->style = style;
     w->className = className;
     s.windows.push_back(w);
+    s.queue.add(w, procedure);
     HWND hwnd = createNative(w, title, x, y, width, height);
     if (!hwnd) {
-        w->alive = false;
+        s.queue.remove(w);
         return nullptr;
     }
     w->hwnd = hwnd;
@@ -514,35 +466,29 @@ Window createWindow(const char* className, const char* title, WindowStyle style,
     w->creating = false;
     // The system's own size and position messages were held back; the program learns the
     // window as it now is, in the interface's order.
-    Message moved = makeMessage(w, MSG_WINDOW_POS_CHANGED);
-    clientRectangle(hwnd, moved.x, moved.y, moved.width, moved.height);
-    moved.noSize = true;
-    deliver(moved);
-    Message size = makeMessage(w, MSG_SIZE);
-    getClientRect(w, size.width, size.height);
-    deliver(size);
+    int cx, cy, cwidth, cheight, clientWidth, clientHeight;
+    clientRectangle(hwnd, cx, cy, cwidth, cheight);
+    getClientRect(w, clientWidth, clientHeight);
+    s.queue.deliverPlacement(w, cx, cy, cwidth, cheight, clientWidth, clientHeight);
     return w;
 }
 
 void destroyWindow(Window window) {
-    if (!window || !window->alive) return;
+    if (!alive(window)) return;
     if (window->dc) ReleaseDC(window->hwnd, window->dc);
     window->dc = nullptr;
     DestroyWindow(window->hwnd); // delivers MSG_DESTROY
     window->hwnd = nullptr;
-    window->alive = false;
-    auto& q = state().queue;
-    for (auto i = q.begin(); i != q.end();)
-        i = (i->window == window && i->type != MSG_QUIT) ? q.erase(i) : i + 1;
+    state().queue.remove(window);
 }
 
 bool setWindowText(Window window, const char* text) {
-    return window && window->alive && SetWindowTextA(window->hwnd, text);
+    return alive(window) && SetWindowTextA(window->hwnd, text);
 }
 
 void getClientRect(Window window, int& width, int& height) {
     width = height = 0;
-    if (!window || !window->alive) return;
+    if (!alive(window)) return;
     RECT r{};
     GetClientRect(window->hwnd, &r);
     width = r.right - r.left;
@@ -550,7 +496,7 @@ void getClientRect(Window window, int& width, int& height) {
 }
 
 void clientToScreen(Window window, int& x, int& y) {
-    if (!window || !window->alive) return;
+    if (!alive(window)) return;
     POINT p{x, y};
     ClientToScreen(window->hwnd, &p);
     x = p.x;
@@ -558,7 +504,7 @@ void clientToScreen(Window window, int& x, int& y) {
 }
 
 void postCloseMessage(Window window) {
-    if (window && window->alive) PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
+    if (alive(window)) PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
 }
 
 void postQuitMessage(int exitCode) {
@@ -570,23 +516,17 @@ bool peekMessage(Message& message) {
     MSG msg;
     while (s.queue.empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            Message quit = makeMessage(nullptr, MSG_QUIT);
-            quit.exitCode = (int)msg.wParam;
-            s.queue.push_back(quit);
+            s.queue.postQuit((int)msg.wParam);
             break;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    if (s.queue.empty()) return false;
-    message = s.queue.front();
-    s.queue.pop_front();
-    return true;
+    return s.queue.take(message);
 }
 
 void dispatchMessage(const Message& message) {
-    if (message.type == MSG_QUIT) return;
-    deliver(message);
+    state().queue.dispatch(message);
 }
 
 // ---- Cursor and keyboard state ----------------------------------------------------
@@ -645,10 +585,6 @@ bool restoreDisplayMode() {
 }
 
 // ---- Clocks -----------------------------------------------------------------------
-uint64_t readTimeStamp() {
-    return native::timeStamp();
-}
-
 uint64_t performanceCounter() {
     LARGE_INTEGER c;
     QueryPerformanceCounter(&c);
@@ -737,13 +673,6 @@ char* getClipboardText() {
     return text.empty() ? nullptr : strdup(text.c_str());
 }
 
-bool desktopFolder(char* path, size_t capacity) {
-    return native::desktopFolder(path, capacity);
-}
-bool configFolder(char* path, size_t capacity) {
-    return native::configFolder(path, capacity);
-}
-
 // ---- OpenGL ---------------------------------------------------------------------
 void setPixelFormat(const PixelFormatRequest& request) {
     state().format = request;
@@ -751,8 +680,8 @@ void setPixelFormat(const PixelFormatRequest& request) {
 
 bool setWindowPixelFormat(Window window, const PixelFormatRequest& request,
                           PixelFormatRequest* granted) {
-    if (!window || !window->alive) return false;
-    if (window->pixelFormat && !sameFormat(window->format, request)) {
+    if (!alive(window)) return false;
+    if (window->pixelFormat && !samePixelFormat(window->format, request)) {
         // A window's format is set once: a new native window takes the old one's place,
         // at the same place and size, and the caller keeps the same handle.
         int x, y, width, height;
@@ -822,7 +751,7 @@ bool grantedPixelFormat(PixelFormatRequest& f) {
 }
 
 GLContext createGLContext(Window window) {
-    if (!window || !window->alive) return nullptr;
+    if (!alive(window)) return nullptr;
     if (!window->pixelFormat && !setWindowPixelFormat(window, state().format, nullptr))
         return nullptr;
     HGLRC context = wglCreateContext(window->dc);
@@ -835,7 +764,7 @@ GLContext createGLContext(Window window) {
 
 bool makeCurrent(Window window, GLContext context) {
     if (!context) return wglMakeCurrent(nullptr, nullptr) != 0;
-    if (!window || !window->alive) return false;
+    if (!alive(window)) return false;
     return wglMakeCurrent(window->dc, context->context) != 0;
 }
 
@@ -858,7 +787,7 @@ void* getProcAddress(const char* name) {
 }
 
 void swapBuffers(Window window) {
-    if (window && window->alive) SwapBuffers(window->dc);
+    if (alive(window)) SwapBuffers(window->dc);
 }
 
 bool setSwapInterval(int interval) {

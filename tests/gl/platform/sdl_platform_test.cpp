@@ -2,6 +2,7 @@
 // caption, the posted close, virtual-key codes and typed characters from real key
 // presses, the pixel format, the OpenGL context and the display modes.
 #include "platform/platform.h"
+#include "platform_contract.h"
 #include "x_input.h"
 #include "x_requestor.h"
 
@@ -441,3 +442,80 @@ TEST_F(SdlPlatform, AltGrTypesItsCharacterAndAltDoesNot) {
 }
 
 } // namespace
+
+// The SDL system for the platform contract: the events SDL's X11 driver would queue,
+// pushed into SDL's own queue, where the backend takes them as it takes the real ones.
+namespace {
+
+SDL_Window* sdlWindow(const char* title) {
+    for (Uint32 id = 1; id < 100000; id++) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+    }
+    ADD_FAILURE() << "no SDL window titled " << title;
+    return nullptr;
+}
+
+SDL_Keysym keysym(unsigned key) {
+    SDL_Keysym k{};
+    if (key >= 'A' && key <= 'Z')
+        k.sym = SDLK_a + (SDL_Keycode)(key - 'A');
+    else if (key == VK_UP)
+        k.sym = SDLK_UP;
+    else if (key == VK_RETURN)
+        k.sym = SDLK_RETURN;
+    else if (key == VK_F10)
+        k.sym = SDLK_F10;
+    else if (key == VK_CONTROL)
+        k.sym = SDLK_LCTRL;
+    else
+        ADD_FAILURE() << "no SDL key for virtual key " << key;
+    k.scancode = SDL_GetScancodeFromKey(k.sym);
+    return k;
+}
+
+void pushKey(const char* title, Uint32 type, unsigned key, bool alt, bool repeat) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(sdlWindow(title));
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym = keysym(key);
+    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    EXPECT_EQ(1, SDL_PushEvent(&e));
+}
+
+struct SdlSystem : contract::System {
+    void press(const char* title, unsigned key, bool alt, bool repeat) override {
+        pushKey(title, SDL_KEYDOWN, key, alt, repeat);
+    }
+    void release(const char* title, unsigned key, bool alt) override {
+        pushKey(title, SDL_KEYUP, key, alt, false);
+    }
+    void type(const char* title, unsigned char character) override {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(sdlWindow(title));
+        if (character < 0x80) {
+            e.text.text[0] = (char)character;
+        } else { // typed text is UTF-8
+            e.text.text[0] = (char)(0xC0 | (character >> 6));
+            e.text.text[1] = (char)(0x80 | (character & 0x3F));
+        }
+        EXPECT_EQ(1, SDL_PushEvent(&e));
+    }
+    void loseFocus(const char* title) override {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(sdlWindow(title));
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        EXPECT_EQ(1, SDL_PushEvent(&e));
+    }
+};
+
+} // namespace
+
+contract::System& contract::system() {
+    static SdlSystem sdlSystem;
+    return sdlSystem;
+}
