@@ -68,9 +68,43 @@ class GLRenderDevice : public RenderDevice {
     void setSwapInterval(unsigned char interval) override;
     void applyAnisotropy(TextureHandle texture, bool hint) override;
 
+    // Handles whose assembled stage texts are identical share one GL program: a text is
+    // compiled and linked once, however many handles load it (the driver compiles each
+    // program again at its first draw, and that is most of a start without a shader cache).
+    // Each handle keeps uniform values of its own: what is set through a handle is recorded,
+    // and when a shared program is made current for another handle than the one whose values
+    // it holds, that handle's values are put in place, and GL's initial zeros where it set
+    // none, so a handle sees what a program of its own would hold.
+    struct SharedProgram {
+        unsigned program, vertexShader, fragmentShader;
+        unsigned users;        // handles using it; 0 marks a free entry
+        ShaderHandle valuesOf; // whose uniform values it holds: -1 none yet, below -1 a deleted one's
+        char* vertexText;      // owned copies of the stage texts it was made from
+        char* fragmentText;
+    };
+    enum UniformKind { UNIFORM_INT, UNIFORM_1F, UNIFORM_2F, UNIFORM_3F, UNIFORM_4F, UNIFORM_MAT3,
+                       UNIFORM_MAT4 };
+    struct UniformValue {
+        ShaderHandle handle;
+        int location;
+        int kind;
+        int count;             // array elements
+        unsigned offset, size; // the floats in uniformData
+    };
+    Array<SharedProgram> programs;
+    Array<UniformValue> uniformValues;
+    Array<float> uniformData;
+
   private:
     void releaseKeptDrawing(bool all);
     int uniformLocation(const char* name);
+    void setUniform(int kind, const char* name, const float* values, int count);
+    void recordUniform(ShaderHandle handle, int location, int kind, const float* values,
+                       int count);
+    void compactUniformData();
+    void switchUniformValues(SharedProgram& program, ShaderHandle handle);
+    void forgetUniformValues(ShaderHandle handle);
+    SharedProgram* sharedProgram(unsigned program);
     void configureCombiner(bool alpha, int mode);
     void restoreBinding();
     // The GL objects of a render target whose record is filled, with that internal format;

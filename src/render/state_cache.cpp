@@ -6,6 +6,7 @@
 
 #include "render/gl_extensions.h"
 
+#include <cstdlib>
 #include <cstring>
 
 static_assert(RenderDevice::ZERO == GL_ZERO && RenderDevice::ONE == GL_ONE,
@@ -78,6 +79,10 @@ GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
 
 GLRenderDevice::~GLRenderDevice() {
     releaseKeptDrawing(true);
+    for (unsigned i = 0; i < programs.count; i++) {
+        std::free(programs.items[i].vertexText);
+        std::free(programs.items[i].fragmentText);
+    }
 }
 
 // ---- Held drawing (see keptDrawing) ---------------------------------------------------------
@@ -144,6 +149,8 @@ void GLRenderDevice::changeShader(ShaderHandle shader) {
     if (shader == currentShader) return;
     if (glUseProgramObjectARB) glUseProgramObjectARB(record ? record->program : 0);
     currentShader = shader;
+    SharedProgram* shared = record ? sharedProgram(record->program) : nullptr;
+    if (shared && shared->valuesOf != shader) switchUniformValues(*shared, shader);
 }
 
 void GLRenderDevice::changeActiveUnit(int unit) {
