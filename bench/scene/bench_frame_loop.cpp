@@ -12,9 +12,12 @@
 // ratios of the medians.
 //
 //   build/bench/scene/bench_scene_frame [--frames N] [--size WxH] [--view-size 512|window]
-//                                       [--no-srgb]
+//                                       [--no-srgb] [--first-frame]
 // --view-size is the menu's "View size"; --no-srgb runs as on a driver without sRGB
 // textures and writes, where the shaders decode and encode themselves.
+// --first-frame is the floor of a start (bench_start times it): it loads what the program
+// loads (the level, its textures, the lightmap, the font and the flare), makes the plain
+// floor's two programs, draws its first frame, presents it and ends.
 // Runs under its own virtual X server when no display is set. Uses the data
 // tree of the build when it exists, else the scene's fixture tree.
 #include <sys/stat.h>
@@ -207,7 +210,13 @@ struct Loop {
     }
 
     void drawFlares(const mat4& view) {
+        // Fixed-function texturing: unit 0 alone, modulating the colour.
+        for (int i = 7; i >= 1; i--) {
+            glActiveTextureARB(GL_TEXTURE0_ARB + i);
+            glDisable(GL_TEXTURE_2D);
+        }
         glActiveTextureARB(GL_TEXTURE0_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, flare);
         glEnable(GL_BLEND);
@@ -244,8 +253,13 @@ struct Loop {
         const vec3 focus = app->position + focal * dir;
         const mat4 projection = transpose(
             perspectiveMatrix(1.5f, (float)windowHeight / (float)windowWidth, 0.1f, 6000));
+        // Every state the loop relies on is set here, whatever the loop before it left.
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_FRAMEBUFFER_SRGB_EXT);
         glFrontFace(GL_CW);
         for (int i = 0; i < 8; i++) {
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer[i]);
@@ -303,6 +317,77 @@ struct Loop {
     }
 };
 
+// The floor of a start: the program's data, the floor's own two programs, one frame.
+// The scratch folder goes before the frame: bench_start ends the program at its first swap.
+int drawFloorFirstFrame(SceneApp* app, const char* scratch) {
+    static const char* const baseFiles[3] = {"../Textures/floor_wood_4.dds",
+                                             "../Textures/floor_wood_3.dds",
+                                             "../Textures/floor6.dds"};
+    RenderDevice& device = *app->renderDevice;
+    app->renderTargets[0] = device.newRenderTarget(512, 512, RGBA8, false, false, TEXFLAG_SRGB);
+    app->loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
+    app->flareTexture =
+        device.loadTexture("../Textures/Particle.tga", TEXFLAG_CLAMP_S | TEXFLAG_CLAMP_T);
+    for (int k = 0; k < 3; k++)
+        app->baseTextures[k] = device.loadTexture(baseFiles[k], 0);
+    if (app->renderTargets[0] < 0 || app->flareTexture < 0 || app->baseTextures[0] < 0 ||
+        app->baseTextures[1] < 0 || app->baseTextures[2] < 0 || !app->model) {
+        fprintf(stderr, "bench_scene_frame: the floor's data did not load\n");
+        return 1;
+    }
+    app->model->uploadAll();
+    Loop plain;
+    plain.setUp(app, true);
+    std::filesystem::remove_all(scratch);
+    plain.frame();
+    glFinish();
+    return 0;
+}
+
+// The GL state the render device's cache holds after resetCurrentState: the scene's frame
+// relies on it, and the loops of plain calls change it behind the cache's back.
+void putBackDeviceState(RenderDevice& device) {
+    glUseProgramObjectARB(0);
+    for (int unit = device.unitCount - 1; unit >= 0; unit--) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    glDisable(GL_BLEND);
+    glBlendEquationEXT(GL_FUNC_ADD);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    device.resetCurrentState();
+    device.setInitialState();
+}
+
+// False, with the view named, when one of the eight views has (nearly) nothing drawn: a loop
+// that leaves out a state it needs draws black, and a black view is quickly drawn.
+bool viewsLit(const char* loop, const GLuint* framebuffers, int width, int height) {
+    std::vector<unsigned char> pixels((size_t)width * height * 4);
+    bool lit = true;
+    for (int i = 0; i < 8; i++) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffers[i]);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        size_t bright = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            bright += pixels[p] > 8 || pixels[p + 1] > 8 || pixels[p + 2] > 8;
+        if (bright * 20 < (size_t)width * height) {
+            fprintf(stderr, "bench_scene_frame: view %d of the %s is black (%zu of %d pixels lit)\n",
+                    i, loop, bright, width * height);
+            lit = false;
+        }
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return lit;
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -312,9 +397,11 @@ bool exists(const std::string& path) {
 
 int main(int argc, char** argv) {
     int frames = 60;
-    bool withoutSrgb = false;
-    for (int i = 1; i < argc; i++)
+    bool withoutSrgb = false, firstFrame = false;
+    for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--no-srgb")) withoutSrgb = true;
+        if (!strcmp(argv[i], "--first-frame")) firstFrame = true;
+    }
     for (int i = 1; i + 1 < argc; i++) {
         if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
         if (!strcmp(argv[i], "--view-size")) {
@@ -368,6 +455,12 @@ int main(int argc, char** argv) {
     // As on a driver without sRGB textures and writes: the shaders do all the decoding.
     if (withoutSrgb)
         GL_EXT_texture_sRGB = GL_EXT_framebuffer_sRGB = GL_ARB_framebuffer_sRGB = false;
+    if (firstFrame) {
+        int status = drawFloorFirstFrame(app, scratch);
+        app->destroyContext();
+        std::filesystem::remove_all(scratch);
+        return status;
+    }
     if (!app->load()) {
         fprintf(stderr, "bench_scene_frame: the scene did not load\n");
         return 1;
@@ -399,6 +492,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; i++) {
         cameraAt(*app, i, start);
         frameTime = 0.016f;
+        putBackDeviceState(*app->renderDevice);
         double t0 = now();
         app->updateFrame();
         app->beginFrame();
@@ -416,6 +510,25 @@ int main(int argc, char** argv) {
         sceneTimes.push_back(t1 - t0);
         bareTimes.push_back(t2 - t1);
         plainTimes.push_back(t3 - t2);
+    }
+    // One more frame of each, untimed, with its views checked before the next loop draws.
+    GLuint sceneViews[8];
+    for (int i = 0; i < 8; i++)
+        sceneViews[i] = app->renderDevice->textureRecord(app->renderTargets[i])->framebuffer;
+    putBackDeviceState(*app->renderDevice);
+    app->updateFrame();
+    app->beginFrame();
+    app->drawFrame();
+    app->drawGUI();
+    app->endFrame();
+    bool lit = viewsLit("scene", sceneViews, bare.targetWidth, bare.targetHeight);
+    bare.frame();
+    lit = viewsLit("bare loop", bare.framebuffer, bare.targetWidth, bare.targetHeight) && lit;
+    plain.frame();
+    lit = viewsLit("plain floor", plain.framebuffer, plain.targetWidth, plain.targetHeight) && lit;
+    if (!lit) {
+        fprintf(stderr, "bench_scene_frame: a loop drew black views; its times mean nothing\n");
+        return 1;
     }
     Stats a = summarise(sceneTimes), b = summarise(bareTimes), c = summarise(plainTimes);
     printf("%-10s %10s %10s %10s %14s\n", "", "median ms", "p95 ms", "max ms", "x plain floor");
