@@ -144,11 +144,12 @@ std::string capture(const std::vector<std::string>& argv, const std::vector<std:
 }
 
 VirtualDisplay::VirtualDisplay(const char* screen, const std::string& options) {
-    char dir[] = "/tmp/e2e-xvfb-XXXXXX";
-    if (!mkdtemp(dir)) return;
-    std::string fifo = std::string(dir) + "/display";
+    char folder[] = "/tmp/e2e-xvfb-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    dir = folder;
+    std::string fifo = dir + "/display";
     // Xvfb picks a free display itself and writes its number to fd 3.
-    std::string log = std::string(dir) + "/log";
+    std::string log = dir + "/log";
     server.start({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\" -nolisten tcp $3 3>\"$2\"",
                   "sh", screen, fifo, options},
                  {}, "", log);
@@ -165,7 +166,14 @@ VirtualDisplay::VirtualDisplay(const char* screen, const std::string& options) {
                      readFile(log).c_str());
 }
 
-VirtualDisplay::~VirtualDisplay() { server.kill(); }
+VirtualDisplay::~VirtualDisplay() {
+    server.kill();
+    if (!dir.empty()) {
+        unlink((dir + "/display").c_str());
+        unlink((dir + "/log").c_str());
+        rmdir(dir.c_str());
+    }
+}
 
 ScratchHome::ScratchHome() {
     char dir[] = "/tmp/e2e-home-XXXXXX";

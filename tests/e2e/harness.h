@@ -45,14 +45,18 @@ class VirtualDisplay {
 public:
     // `options` are more arguments for Xvfb (split at spaces), e.g. "-fp built-ins".
     explicit VirtualDisplay(const char* screen = "1280x1024x24", const std::string& options = "");
+    // Stops the server and removes its folder.
     ~VirtualDisplay();
     bool ok() const { return !name.empty(); }
     const std::string& display() const { return name; } // ":N"
     std::vector<std::string> env() const { return {"DISPLAY=" + name}; }
+    // The server's own scratch folder (its display number, its log); removed with it.
+    const std::string& folder() const { return dir; }
 
 private:
     Process server;
     std::string name;
+    std::string dir;
 };
 
 // A scratch home for one run: HOME (with Desktop/), XDG_CONFIG_HOME, removed afterwards.

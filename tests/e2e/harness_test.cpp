@@ -3,15 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace e2e;
 
-TEST(Harness, VirtualDisplayAnswers) {
-    VirtualDisplay x("640x480x24");
-    ASSERT_TRUE(x.ok());
-    int code = -1;
-    std::string info = capture({"xdpyinfo"}, x.env(), 20, &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(info.find("640x480"), std::string::npos);
+TEST(Harness, VirtualDisplayAnswersAndLeavesNoFolder) {
+    std::string folder;
+    {
+        VirtualDisplay x("640x480x24");
+        ASSERT_TRUE(x.ok());
+        int code = -1;
+        std::string info = capture({"xdpyinfo"}, x.env(), 20, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(info.find("640x480"), std::string::npos);
+        folder = x.folder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_EQ(access(folder.c_str(), F_OK), 0);
+    }
+    EXPECT_NE(access(folder.c_str(), F_OK), 0) << folder << " is left behind";
 }
 
 TEST(Harness, ProcessTimeLimitAndExitCode) {
