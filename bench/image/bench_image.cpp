@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     } pairs[] = {
         {"DXT1 decompression vs squish", "BM_DecompressDXT1_ours", "BM_DecompressDXT1_squish", 1.5},
         {"DXT5 decompression vs squish", "BM_DecompressDXT5_ours", "BM_DecompressDXT5_squish", 1.5},
-        {"generateMipmaps vs memcpy", "BM_GenerateMipmaps_ours", "BM_GenerateMipmaps_memcpy", 0.5},
+        {"generateMipmaps vs memcpy", "BM_GenerateMipmaps_ours", "BM_GenerateMipmaps_memcpy", 0.8},
         {"24-bit TGA read vs stb_image", "BM_ReadTGA24_ours", "BM_ReadTGA24_stb", 1.0},
         {"24-bit BMP read vs stb_image", "BM_ReadBMP24_ours", "BM_ReadBMP24_stb", 1.0},
     };

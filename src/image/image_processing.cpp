@@ -10,7 +10,7 @@
 
 #include <cmath>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -47,92 +47,201 @@ void installBuffer(Image& image, unsigned char* p) {
 // --- Box filter ------------------------------------------------------------------------
 
 #if defined(__SSE2__)
-// Two destination RGBA8 pixels from 4 x 2 source pixels: rows added as 16-bit lanes, then
-// each pixel's lanes added to its right neighbour's, +2, >> 2; exact as the scalar form.
-inline __m128i boxTwoRgba(const unsigned char* r0, const unsigned char* r1) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_loadu_si128((const __m128i*)r0), b = _mm_loadu_si128((const __m128i*)r1);
-    __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-    __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
-    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
+// Four destination RGBA8 pixels from 8 x 2 source pixels, in bytes throughout. With
+// avg(x, y) = (x + y + 1) >> 1 (pavgb), the vertical averages t and their lost low bits e
+// (a sum a + b is 2 avg(a, b) - ((a ^ b) & 1)), the box (a + b + c + d + 2) >> 2 is
+// avg(t1, t2) less 1 exactly where a low bit was lost and t1 + t2 is odd: the same bytes as
+// the scalar form.
+inline __m128i boxFourRgba(const unsigned char* r0, const unsigned char* r1) {
+    const __m128i a0 = _mm_loadu_si128((const __m128i*)r0);
+    const __m128i a1 = _mm_loadu_si128((const __m128i*)(r0 + 16));
+    const __m128i b0 = _mm_loadu_si128((const __m128i*)r1);
+    const __m128i b1 = _mm_loadu_si128((const __m128i*)(r1 + 16));
+    const __m128i t0 = _mm_avg_epu8(a0, b0), t1 = _mm_avg_epu8(a1, b1);
+    const __m128i e0 = _mm_xor_si128(a0, b0), e1 = _mm_xor_si128(a1, b1);
+    // Even and odd pixels (32-bit lanes) of the eight.
+    const __m128i tEven = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(t0), _mm_castsi128_ps(t1), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i tOdd = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(t0), _mm_castsi128_ps(t1), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i eEven = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(e0), _mm_castsi128_ps(e1), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i eOdd = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(e0), _mm_castsi128_ps(e1), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i lost = _mm_or_si128(eEven, eOdd);
+    const __m128i odd = _mm_xor_si128(tEven, tOdd);
+    const __m128i fix = _mm_and_si128(_mm_and_si128(lost, odd), _mm_set1_epi8(1));
+    return _mm_sub_epi8(_mm_avg_epu8(tEven, tOdd), fix);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BOX_FILTER_AVX2 1
+// The same as boxFourRgba, eight destination pixels at a time.
+__attribute__((target("avx2"))) int boxRowRgbaAvx2(const unsigned char* r0,
+                                                   const unsigned char* r1, unsigned char* o,
+                                                   int dw) {
+    int x = 0;
+    for (; x + 8 <= dw; x += 8) {
+        const unsigned char* p0 = r0 + 8 * x;
+        const unsigned char* p1 = r1 + 8 * x;
+        _mm_prefetch((const char*)p0 + 1024, _MM_HINT_T0);
+        _mm_prefetch((const char*)p1 + 1024, _MM_HINT_T0);
+        const __m256i a0 = _mm256_loadu_si256((const __m256i*)p0);
+        const __m256i a1 = _mm256_loadu_si256((const __m256i*)(p0 + 32));
+        const __m256i b0 = _mm256_loadu_si256((const __m256i*)p1);
+        const __m256i b1 = _mm256_loadu_si256((const __m256i*)(p1 + 32));
+        const __m256i t0 = _mm256_avg_epu8(a0, b0), t1 = _mm256_avg_epu8(a1, b1);
+        const __m256i e0 = _mm256_xor_si256(a0, b0), e1 = _mm256_xor_si256(a1, b1);
+        // Within each 128-bit half: even and odd pixels; the halves are put in order last.
+        const __m256 ft0 = _mm256_castsi256_ps(t0), ft1 = _mm256_castsi256_ps(t1);
+        const __m256 fe0 = _mm256_castsi256_ps(e0), fe1 = _mm256_castsi256_ps(e1);
+        const __m256i tEven = _mm256_castps_si256(_mm256_shuffle_ps(ft0, ft1, 0x88));
+        const __m256i tOdd = _mm256_castps_si256(_mm256_shuffle_ps(ft0, ft1, 0xDD));
+        const __m256i eEven = _mm256_castps_si256(_mm256_shuffle_ps(fe0, fe1, 0x88));
+        const __m256i eOdd = _mm256_castps_si256(_mm256_shuffle_ps(fe0, fe1, 0xDD));
+        const __m256i fix =
+            _mm256_and_si256(_mm256_and_si256(_mm256_or_si256(eEven, eOdd),
+                                              _mm256_xor_si256(tEven, tOdd)),
+                             _mm256_set1_epi8(1));
+        const __m256i box = _mm256_sub_epi8(_mm256_avg_epu8(tEven, tOdd), fix);
+        _mm256_storeu_si256((__m256i*)(o + 4 * x), _mm256_permute4x64_epi64(box, 0xD8));
+    }
+    return x;
+}
+
+const bool hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
 
 // Rows of at least 2 x 2 source pixels; returns how many destination pixels it wrote.
 inline int boxRowRgbaSse2(const unsigned char* r0, const unsigned char* r1, unsigned char* o,
                           int dw) {
     int x = 0;
-    for (; x + 4 <= dw; x += 4) {
-        __m128i p01 = boxTwoRgba(r0 + 8 * x, r1 + 8 * x);
-        __m128i p23 = boxTwoRgba(r0 + 8 * x + 16, r1 + 8 * x + 16);
-        _mm_storeu_si128((__m128i*)(o + 4 * x), _mm_packus_epi16(p01, p23));
-    }
+#if defined(BOX_FILTER_AVX2)
+    if (hasAvx2) x = boxRowRgbaAvx2(r0, r1, o, dw);
+#endif
+    for (; x + 4 <= dw; x += 4)
+        _mm_storeu_si128((__m128i*)(o + 4 * x), boxFourRgba(r0 + 8 * x, r1 + 8 * x));
     return x;
 }
 #endif
 
-template <int B> void boxFilter8(const unsigned char* src, int w, int h, unsigned char* dst) {
-    int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
+// One destination row of each filter, from source rows r0 and r1 (the same row where the
+// source is one pixel high) of a level w pixels wide.
+template <int B> void boxRow8(const unsigned char* r0, const unsigned char* r1, int w,
+                              unsigned char* o) {
+    int dw = w > 1 ? w / 2 : 1;
     int dx = w > 1 ? B : 0;
-    size_t rowBytes = size_t(w) * B;
-    for (int y = 0; y < dh; y++) {
-        const unsigned char* r0 = src + size_t(2 * y) * rowBytes;
-        const unsigned char* r1 = h > 1 ? r0 + rowBytes : r0;
-        unsigned char* o = dst + size_t(y) * dw * B;
-        int x = 0;
+    int x = 0;
 #if defined(__SSE2__)
-        if (B == 4 && w > 1) {
-            x = boxRowRgbaSse2(r0, r1, o, dw);
-            r0 += 2 * B * x;
-            r1 += 2 * B * x;
-            o += B * x;
-        }
+    if (B == 4 && w > 1) {
+        x = boxRowRgbaSse2(r0, r1, o, dw);
+        r0 += 2 * B * x;
+        r1 += 2 * B * x;
+        o += B * x;
+    }
 #endif
-        for (; x < dw; x++, r0 += 2 * B, r1 += 2 * B, o += B)
-            for (int c = 0; c < B; c++)
-                o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
-    }
+    for (; x < dw; x++, r0 += 2 * B, r1 += 2 * B, o += B)
+        for (int c = 0; c < B; c++)
+            o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
 }
 
-void boxFilterFloat(const unsigned char* srcBytes, int w, int h, int channels,
-                    unsigned char* dstBytes) {
-    const float* src = (const float*)srcBytes;
-    float* dst = (float*)dstBytes;
-    int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
+void boxRowFloat(const unsigned char* r0Bytes, const unsigned char* r1Bytes, int w,
+                 int channels, unsigned char* oBytes) {
+    const float* r0 = (const float*)r0Bytes;
+    const float* r1 = (const float*)r1Bytes;
+    float* o = (float*)oBytes;
+    int dw = w > 1 ? w / 2 : 1;
     int dx = w > 1 ? channels : 0;
-    size_t rowFloats = size_t(w) * channels;
-    for (int y = 0; y < dh; y++) {
-        const float* r0 = src + size_t(2 * y) * rowFloats;
-        const float* r1 = h > 1 ? r0 + rowFloats : r0;
-        float* o = dst + size_t(y) * dw * channels;
-        for (int x = 0; x < dw; x++, r0 += 2 * channels, r1 += 2 * channels, o += channels)
-            for (int c = 0; c < channels; c++)
-                o[c] = (r0[c] + r0[c + dx] + r1[c] + r1[c + dx]) * 0.25f;
+    for (int x = 0; x < dw; x++, r0 += 2 * channels, r1 += 2 * channels, o += channels)
+        for (int c = 0; c < channels; c++)
+            o[c] = (r0[c] + r0[c + dx] + r1[c] + r1[c + dx]) * 0.25f;
+}
+
+void boxRow565(const unsigned char* r0, const unsigned char* r1, int w, unsigned char* o) {
+    int dw = w > 1 ? w / 2 : 1;
+    int dx = w > 1 ? 1 : 0;
+    for (int x = 0; x < dw; x++, o += 2) {
+        unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)),
+                         readU16(r1 + 4 * x), readU16(r1 + 2 * (2 * x + dx))};
+        unsigned r = 0, g = 0, b = 0;
+        for (unsigned v : s) {
+            r += v >> 11;
+            g += (v >> 5) & 63;
+            b += v & 31;
+        }
+        unsigned v = ((r >> 2) << 11) | ((g >> 2) << 5) | (b >> 2);
+        o[0] = (unsigned char)v;
+        o[1] = (unsigned char)(v >> 8);
     }
 }
 
-void boxFilter565(const unsigned char* srcBytes, int w, int h, unsigned char* dstBytes) {
-    int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
-    int dx = w > 1 ? 1 : 0;
-    for (int y = 0; y < dh; y++) {
-        const unsigned char* r0 = srcBytes + size_t(2 * y) * w * 2;
-        const unsigned char* r1 = h > 1 ? r0 + size_t(w) * 2 : r0;
-        unsigned char* o = dstBytes + size_t(y) * dw * 2;
-        for (int x = 0; x < dw; x++, o += 2) {
-            unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)),
-                             readU16(r1 + 4 * x), readU16(r1 + 2 * (2 * x + dx))};
-            unsigned r = 0, g = 0, b = 0;
-            for (unsigned v : s) {
-                r += v >> 11;
-                g += (v >> 5) & 63;
-                b += v & 31;
-            }
-            unsigned v = ((r >> 2) << 11) | ((g >> 2) << 5) | (b >> 2);
-            o[0] = (unsigned char)v;
-            o[1] = (unsigned char)(v >> 8);
+// The whole chain below level 0, made row by row: as soon as two rows of a level are made,
+// the row of the next level they give is made from them, while they are still in the cache,
+// so that only level 0 is read from memory. Each byte is the same as level by level.
+struct MipChain {
+    enum { MOST_LEVELS = 32 };
+    int format, channels, pixelBytes;
+    int levels;
+    int width[MOST_LEVELS], height[MOST_LEVELS];
+    unsigned char* level[MOST_LEVELS];
+
+    unsigned char* row(int l, int y) const {
+        return level[l] + size_t(y) * size_t(width[l]) * pixelBytes;
+    }
+
+    // Row y of level l + 1 from rows y0 and y1 of level l.
+    void filterRow(int l, int y0, int y1, int y) const {
+        const unsigned char* r0 = row(l, y0);
+        const unsigned char* r1 = row(l, y1);
+        unsigned char* o = row(l + 1, y);
+        const int w = width[l];
+        switch (format) {
+        case L8:
+            boxRow8<1>(r0, r1, w, o);
+            break;
+        case LA8:
+            boxRow8<2>(r0, r1, w, o);
+            break;
+        case RGB8:
+            boxRow8<3>(r0, r1, w, o);
+            break;
+        case RGBA8:
+            boxRow8<4>(r0, r1, w, o);
+            break;
+        case RGB565:
+            boxRow565(r0, r1, w, o);
+            break;
+        default:
+            boxRowFloat(r0, r1, w, channels, o);
+            break;
         }
     }
-}
+
+    // Row y of level l has been made: make what it completes below.
+    void rowMade(int l, int y) const {
+        for (; l + 1 < levels; l++) {
+            if (height[l] > 1) {
+                if ((y & 1) == 0 || y / 2 >= height[l + 1]) return;
+                filterRow(l, y - 1, y, y / 2);
+                y /= 2;
+            } else {
+                filterRow(l, 0, 0, 0);
+            }
+        }
+    }
+
+    void make() const {
+        if (levels < 2) return;
+        const bool tall = height[0] > 1;
+        for (int y = 0; y < height[1]; y++) {
+            filterRow(0, tall ? 2 * y : 0, tall ? 2 * y + 1 : 0, y);
+            rowMade(1, y);
+        }
+    }
+};
 
 } // namespace
 
@@ -151,35 +260,24 @@ bool Image::generateMipmaps() {
         if (!resizeBuffer(*this, size_t(byteSize(0, AllLevels)), have)) return false;
         mipCount = full;
     }
+    MipChain chain;
+    chain.format = format;
+    chain.channels = channelCount(format);
+    chain.pixelBytes = bytesPerPixel(format);
+    chain.levels = 0;
     int w = width, h = height;
-    unsigned char* src = pixels;
-    int channels = channelCount(format);
-    while (w > 1 || h > 1) {
-        unsigned char* dst = src + chainBytes(w, h, 0, 1, format);
-        switch (format) {
-        case L8:
-            boxFilter8<1>(src, w, h, dst);
-            break;
-        case LA8:
-            boxFilter8<2>(src, w, h, dst);
-            break;
-        case RGB8:
-            boxFilter8<3>(src, w, h, dst);
-            break;
-        case RGBA8:
-            boxFilter8<4>(src, w, h, dst);
-            break;
-        case RGB565:
-            boxFilter565(src, w, h, dst);
-            break;
-        default:
-            boxFilterFloat(src, w, h, channels, dst);
-            break;
-        }
+    unsigned char* at = pixels;
+    for (;;) {
+        chain.width[chain.levels] = w;
+        chain.height[chain.levels] = h;
+        chain.level[chain.levels] = at;
+        chain.levels++;
+        if ((w <= 1 && h <= 1) || chain.levels == MipChain::MOST_LEVELS) break;
+        at += chainBytes(w, h, 0, 1, format);
         if (w >= 2) w /= 2;
         if (h >= 2) h /= 2;
-        src = dst;
     }
+    chain.make();
     return true;
 }
 

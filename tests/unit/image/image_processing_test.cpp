@@ -97,6 +97,79 @@ TEST(GenerateMipmaps, WideLevelsMatchTheFormulaForEveryFormat) {
         }
 }
 
+// Every quad of values near the ends of the byte range and around a half, one quad a
+// channel, where a rounding shortcut of the vectorised path would be off by one.
+TEST(GenerateMipmaps, EveryQuadOfEdgeValuesRoundsAsTheFormula) {
+    const int values[8] = {0, 1, 2, 3, 127, 128, 254, 255};
+    const int dw = 1024, w = 2 * dw, h = 2;
+    std::vector<unsigned char> pixels(size_t(w) * h * 4);
+    std::vector<int> expect(size_t(dw) * 4);
+    for (int q = 0; q < 4096; q++) {
+        int a = values[q & 7], b = values[(q >> 3) & 7], c = values[(q >> 6) & 7],
+            d = values[q >> 9];
+        int x = q / 4, channel = q % 4;
+        pixels[size_t(2 * x) * 4 + channel] = (unsigned char)a;
+        pixels[size_t(2 * x + 1) * 4 + channel] = (unsigned char)b;
+        pixels[(size_t(w) + 2 * x) * 4 + channel] = (unsigned char)c;
+        pixels[(size_t(w) + 2 * x + 1) * 4 + channel] = (unsigned char)d;
+        expect[q] = (a + b + c + d + 2) >> 2;
+    }
+    Bytes bytes;
+    for (unsigned char v : pixels)
+        bytes.u8(v);
+    Image image;
+    fill(image, w, h, RGBA8, bytes);
+    ASSERT_TRUE(image.generateMipmaps());
+    Bytes got = level(image, 1);
+    ASSERT_EQ(expect.size(), got.size());
+    for (int q = 0; q < 4096; q++)
+        ASSERT_EQ(expect[q], int(got[q])) << "quad " << q;
+}
+
+// The levels are made row by row, each as soon as the rows above it are there: every level
+// of the chain must still be the box filter of the level before it.
+TEST(GenerateMipmaps, EveryLevelIsTheBoxOfTheOneBefore) {
+    struct Shape {
+        int w, h;
+    };
+    for (PixelFormat f : {L8, RGB8, RGBA8})
+        for (Shape shape : {Shape{64, 64}, Shape{37, 6}, Shape{6, 37}, Shape{1, 9}, Shape{9, 1},
+                            Shape{130, 3}, Shape{48, 20}}) {
+            const int b = bytesPerPixel(f);
+            Bytes pixels;
+            unsigned seed = unsigned(shape.w * 131 + shape.h * 7 + f);
+            for (int i = 0; i < shape.w * shape.h * b; i++)
+                pixels.u8((seed = seed * 1103515245u + 12345u) >> 23);
+            Image image;
+            fill(image, shape.w, shape.h, f, pixels);
+            ASSERT_TRUE(image.generateMipmaps());
+            Bytes above = pixels;
+            int w = shape.w, h = shape.h;
+            for (int l = 1; l < image.mipCount; l++) {
+                int dw = w > 1 ? w / 2 : 1, dh = h > 1 ? h / 2 : 1;
+                Bytes expect;
+                for (int y = 0; y < dh; y++)
+                    for (int x = 0; x < dw; x++)
+                        for (int c = 0; c < b; c++) {
+                            auto at = [&](int sx, int sy) {
+                                return int(above[(size_t(sy) * w + sx) * b + c]);
+                            };
+                            int x1 = w > 1 ? 2 * x + 1 : 2 * x, y1 = h > 1 ? 2 * y + 1 : 2 * y;
+                            expect.u8((unsigned char)((at(2 * x, 2 * y) + at(x1, 2 * y) +
+                                                       at(2 * x, y1) + at(x1, y1) + 2) >>
+                                                      2));
+                        }
+                ASSERT_EQ(expect, level(image, l))
+                    << formatName(f) << " " << shape.w << "x" << shape.h << " level " << l;
+                above = expect;
+                w = dw;
+                h = dh;
+            }
+            EXPECT_EQ(1, w);
+            EXPECT_EQ(1, h);
+        }
+}
+
 TEST(GenerateMipmaps, OddSizesStayInsideTheirLevels) {
     Image image;
     fill(image, 5, 3, RGB8, Bytes().fill(45, 200));
