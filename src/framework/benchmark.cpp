@@ -108,7 +108,9 @@ void benchmarkReport(const Benchmark& benchmark, String& text) {
     char line[160];
     text.append("renderer ");
     text.append(benchmark.renderer);
-    snprintf(line, sizeof line, "\nwindow   %dx%d\nframes   %u (after %u warm-up frames)\n",
+    snprintf(line, sizeof line,
+             "\nwindow   %dx%d\nframes   %u (after %u warm-up frames)\n"
+             "timing   each frame timed to the finished frame\n",
              benchmark.width, benchmark.height, benchmark.timed, benchmark.warmup);
     text.append(line);
     appendFrameStatsText(text, stats);

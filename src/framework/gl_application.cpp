@@ -23,6 +23,7 @@ void initPixelFormatRequest(PixelFormatRequest& request) {
 }
 
 bool vsyncActive = false;
+bool framesTimedToFinish = false;
 String glRendererName;
 
 void applyVSync() {
@@ -140,6 +141,8 @@ void GLApplication::endFrame() {
     // Created by createContext: the device is always the GL one.
     if (renderDevice) static_cast<GLRenderDevice*>(renderDevice)->finishFrame();
     platform::swapBuffers(window);
+    if (framesTimedToFinish && renderDevice)
+        static_cast<GLRenderDevice*>(renderDevice)->waitForPresentedFrame();
 }
 
 void GLApplication::onSize(int width, int height) {

@@ -44,6 +44,10 @@ void applyVSync();
 extern bool vsyncActive;
 // The OpenGL renderer string of the last context created, "" before the first.
 extern String glRendererName;
+// Set in the benchmark mode: endFrame waits after the swap until the driver has finished the
+// frame, so that the next frame's clock starts from there and each frame's time is what the
+// driver took for it, also on drivers that return at once and catch up later.
+extern bool framesTimedToFinish;
 
 // The lookup function GLApplication hands to loadExtensions: the window-system names answer
 // with the platform's own functions, every other name goes to the platform's OpenGL lookup.

@@ -168,8 +168,12 @@ int runApplication(const CommandLine& options) {
     Benchmark run;
     benchmark = options.benchmarkPath ? &run : nullptr;
     struct Forget { // the pointer never outlives this call
-        ~Forget() { benchmark = nullptr; }
+        ~Forget() {
+            benchmark = nullptr;
+            framesTimedToFinish = false;
+        }
     } forget;
+    framesTimedToFinish = benchmark != nullptr;
     String csv, json;
     if (benchmark) {
         String error;

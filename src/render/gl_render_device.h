@@ -38,6 +38,9 @@ class GLRenderDevice : public RenderDevice {
     // The end of a frame before it is presented: holds the frame's last drawing, waits for it
     // and lets every older one go.
     void finishFrame();
+    // After the swap: a fence behind the frame and its presentation, waited for (at most a
+    // minute; held like any drawing where holdsDrawing), or glFinish without sync objects.
+    void waitForPresentedFrame();
 
     bool createRenderTarget(TextureRecord& record) override;
     bool createTexture(TextureRecord& record) override;

@@ -93,6 +93,8 @@ namespace {
 const GLuint64 KEPT_DRAWING_WAIT_NS = 10ull * 1000 * 1000 * 1000;
 // A program that never ends a frame still holds no more than this.
 const unsigned KEPT_DRAWING_LIMIT = 64;
+// Longer than any frame a benchmark times; softpipe takes seconds.
+const GLuint64 PRESENTED_FRAME_WAIT_NS = 60ull * 1000 * 1000 * 1000;
 
 } // namespace
 
@@ -113,6 +115,23 @@ void GLRenderDevice::keepDrawing() {
 void GLRenderDevice::finishFrame() {
     keepDrawing();
     releaseKeptDrawing(false);
+}
+
+void GLRenderDevice::waitForPresentedFrame() {
+    if (holdsDrawing) {
+        keepDrawing();
+        releaseKeptDrawing(false);
+        return;
+    }
+    if (GL_ARB_sync && glFenceSync && glClientWaitSync && glDeleteSync) {
+        GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (sync) {
+            glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, PRESENTED_FRAME_WAIT_NS);
+            glDeleteSync(sync);
+            return;
+        }
+    }
+    glFinish();
 }
 
 // Waits for the newest held drawing, then lets the older ones go (all of them with `all`).

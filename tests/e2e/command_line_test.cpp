@@ -64,6 +64,7 @@ TEST(Benchmark, ShippedFlightPrintsTheSummaryAndExitsZero) {
     EXPECT_EQ(s.process.exitCode(), 0) << s.output();
     std::string out = s.output();
     for (const char* line : {"\nwindow   800x600\n", "\nframes   200 (after 50 warm-up frames)\n",
+                             "\ntiming   each frame timed to the finished frame\n",
                              "\nmedian   ", " ms\np95      ", "\np99      ", "\nfps      "})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     EXPECT_EQ(out.rfind("renderer ", 0), 0u) << out;

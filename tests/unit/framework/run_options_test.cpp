@@ -5,6 +5,7 @@
 #include "framework/camera_path.h"
 #include "framework/command_line.h"
 #include "framework/main_loop.h"
+#include "framework/gl_application.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,11 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     EXPECT_EQ(xs, (std::vector<float>{1, 4, 7, 1, 4, 7, 1}));
     // Every frame of the scripted clock lasts 3000 ticks at 300000 a second.
     EXPECT_NE(out.find("window   800x600\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("frames   5 (after 2 warm-up frames)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames   5 (after 2 warm-up frames)\n"
+                       "timing   each frame timed to the finished frame\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(framesTimedToFinish); // only while the benchmark runs
     EXPECT_NE(out.find("median   10.000 ms\n"), std::string::npos) << out;
     EXPECT_NE(out.find("p99      10.000 ms\n"), std::string::npos) << out;
     EXPECT_EQ(readText(csv), "frame,seconds\n1,0.010000\n2,0.010000\n3,0.010000\n"

@@ -11,6 +11,8 @@
 
 namespace {
 
+using Calls = std::vector<std::string>;
+
 struct Renderer {
     const char* name;
     bool software, llvmpipe;
@@ -125,6 +127,34 @@ TEST(DriverLimits, EightSamplersOnFourFixedUnitsAreAllBoundWithoutEnablesPastThe
         EXPECT_EQ(-1, device.currentTexture[unit]) << unit;
     EXPECT_EQ(2, device.boundUnitEnd);
     device.releaseAll();
+}
+
+TEST(DriverLimits, APresentedFrameIsWaitedForWithAFenceOrGlFinish) {
+    const struct {
+        const char* what;
+        const char* renderer;
+        const char* extensions;
+        Calls calls;
+    } drivers[] = {
+        {"sync objects", "AMD Radeon RX 6600 (radeonsi)", "GL_ARB_sync",
+         {"glFenceSync(1)", "glClientWaitSync(1)", "glDeleteSync(1)"}},
+        // Held like every drawing there: the fence before it goes, this one stays held.
+        {"llvmpipe", "zink (llvmpipe (LLVM 15.0.6, 256 bits))", "GL_ARB_sync",
+         {"glFenceSync(2)", "glClientWaitSync(2)", "glDeleteSync(1)"}},
+        {"no sync objects", "AMD Radeon RX 6600 (radeonsi)", "", {"glFinish()"}},
+    };
+    for (const auto& d : drivers) {
+        SCOPED_TRACE(d.what);
+        const std::string extensions = std::string(typicalExtensions()) + " " + d.extensions;
+        installRecordingGL(extensions.c_str());
+        recordingGL().renderer = d.renderer;
+        GLRenderDevice device(nullptr, nullptr);
+        device.keepDrawing(); // a drawing held before, where the device holds them
+        clearCalls();
+        device.waitForPresentedFrame();
+        EXPECT_EQ(recordingGL().calls, d.calls);
+        device.releaseAll();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -217,6 +218,25 @@ TEST_F(GLApplicationTest, LoadFontNeedsBothFiles) {
     EXPECT_STREQ(errorLog.items[0], "Couldn't load \"/no/such.dds\"");
     remove(fontPath.c_str());
     rmdir(folder);
+}
+
+TEST_F(GLApplicationTest, TimedToFinishEachFrameEndsAfterTheSwapWhenTheDriverHasFinished) {
+    // The scripted platform gives no sync objects: the device falls back to glFinish (its
+    // fences are the render tests' concern).
+    ASSERT_TRUE(app.createContext());
+    clearCalls();
+    framesTimedToFinish = false;
+    app.endFrame();
+    const Calls plain = recordingGL().calls;
+    clearCalls();
+    framesTimedToFinish = true;
+    app.endFrame();
+    framesTimedToFinish = false;
+    Calls timed = recordingGL().calls;
+    // The same frame end, then the wait after the swap.
+    ASSERT_GE(timed.size(), plain.size());
+    EXPECT_EQ(Calls(timed.begin() + (long)plain.size(), timed.end()), Calls{"glFinish()"});
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "glFinish()"), 0);
 }
 
 } // namespace

@@ -491,6 +491,9 @@ void GLAPIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
 void GLAPIENTRY glClear(GLbitfield mask) {
     record("glClear", {I(mask)});
 }
+void GLAPIENTRY glFinish() {
+    record("glFinish", {});
+}
 void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                              GLenum type, GLvoid* pixels) {
     record("glReadPixels", {I(x), I(y), I(width), I(height), E(format), E(type)});
