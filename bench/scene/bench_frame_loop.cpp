@@ -9,12 +9,15 @@
 //              lightmap x 2 (the lightmap a plain texture), then a plain average
 //              of the eight views on the window, and nothing else.
 // Reports the median, 95th percentile and largest frame time of each, and the
-// ratios of the medians.
+// ratios of the medians. Then the camera stands still at the start: the frames that
+// refine the still picture, and the final frames, which only show it, against the
+// moving scene frame.
 //
 //   build/bench/scene/bench_scene_frame [--frames N] [--size WxH] [--view-size 512|window]
-//                                       [--no-srgb] [--first-frame]
+//                                       [--no-srgb] [--no-aa] [--no-refine] [--first-frame]
 // --view-size is the menu's "View size"; --no-srgb runs as on a driver without sRGB
-// textures and writes, where the shaders decode and encode themselves.
+// textures and writes, where the shaders decode and encode themselves; --no-aa and
+// --no-refine turn "Anti-aliasing" and "Refine when still" off.
 // --first-frame is the floor of a start (bench_start times it): it loads what the program
 // loads (the level, its textures, the lightmap, the font and the flare), makes the plain
 // floor's two programs, draws its first frame, presents it and ends.
@@ -400,7 +403,9 @@ int main(int argc, char** argv) {
     bool withoutSrgb = false, firstFrame = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--no-srgb")) withoutSrgb = true;
-        if (!strcmp(argv[i], "--first-frame")) firstFrame = true;
+        else if (!strcmp(argv[i], "--no-aa")) AntiAliasing = SETTING_OFF;
+        else if (!strcmp(argv[i], "--no-refine")) RefineWhenStill = SETTING_OFF;
+        else if (!strcmp(argv[i], "--first-frame")) firstFrame = true;
     }
     for (int i = 1; i + 1 < argc; i++) {
         if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
@@ -473,6 +478,9 @@ int main(int argc, char** argv) {
            "%dx%d views, %s, %s\n",
            frames, clientWidth, clientHeight, view->width, view->height, source,
            (const char*)glGetString(GL_RENDERER));
+    printf("anti-aliasing %s, refine when still %s (%s)\n",
+           AntiAliasing == SETTING_ON ? "on" : "off", RefineWhenStill == SETTING_ON ? "on" : "off",
+           app->stillTarget >= 0 ? "a deep target" : "no deep target: refinement off");
     printf("linear light: views %s, window %s, lightmap %s\n",
            app->viewsDecoded ? "sRGB textures" : "decoded by the shader",
            app->windowEncodes ? "encodes (GL_FRAMEBUFFER_SRGB)" : "encoded by the shader",
@@ -539,6 +547,30 @@ int main(int argc, char** argv) {
     printf("%-10s %10.2f %10.2f %10.2f %14.3f\n", "plain", c.median, c.p95, c.max, 1.0);
     printf("median ratio scene / bare loop: %.3f (goal: at most 1.10)\n", a.median / b.median);
     printf("median ratio scene / plain floor: %.3f (goal: at most 1.15)\n", a.median / c.median);
+
+    // The camera stands still: the frames that refine, then the final ones.
+    if (RefineWhenStill == SETTING_ON && app->stillTarget >= 0) {
+        cameraAt(*app, frames, start);
+        std::vector<double> refining, still;
+        for (int i = 0; (int)still.size() < frames; i++) {
+            const bool final = app->stillPictureFinal();
+            frameTime = 0.016f;
+            double t0 = now();
+            app->updateFrame();
+            app->beginFrame();
+            app->drawFrame();
+            app->drawGUI();
+            app->endFrame();
+            glFinish();
+            (final ? still : refining).push_back(now() - t0);
+        }
+        Stats r = summarise(refining), f = summarise(still);
+        printf("%-10s %10.2f %10.2f %10.2f %14.3f  (%zu frames, the first one moving)\n",
+               "refining", r.median, r.p95, r.max, r.median / c.median, refining.size());
+        printf("%-10s %10.2f %10.2f %10.2f %14.3f  (%zu frames)\n", "still", f.median, f.p95,
+               f.max, f.median / c.median, still.size());
+        printf("median ratio still / scene: %.3f (goal: at most 0.25)\n", f.median / a.median);
+    }
     app->destroyContext();
     std::filesystem::remove_all(scratch);
     return 0;

@@ -22,6 +22,8 @@ int Width = 1024, Height = 768, RefreshRate = 85;
 int VSync = VSYNC_DRIVER_DEFAULT;
 int ScreenshotFormat = SCREENSHOT_TGA;
 int ViewSize = VIEW_SIZE_512;
+int RefineWhenStill = SETTING_ON;
+int AntiAliasing = SETTING_ON;
 
 SettingsStore::~SettingsStore() {
     release();
@@ -135,6 +137,10 @@ void loadSettings(bool firstRun) {
                            : SCREENSHOT_TGA;
     ViewSize = store.getInt("ViewSize", VIEW_SIZE_512) == VIEW_SIZE_WINDOW ? VIEW_SIZE_WINDOW
                                                                                : VIEW_SIZE_512;
+    RefineWhenStill = store.getInt("RefineWhenStill", SETTING_ON) == SETTING_OFF ? SETTING_OFF
+                                                                               : SETTING_ON;
+    AntiAliasing =
+        store.getInt("AntiAliasing", SETTING_ON) == SETTING_OFF ? SETTING_OFF : SETTING_ON;
     setDefaultKeyBindings();
 }
 
@@ -153,5 +159,7 @@ void saveSettings() {
     settingsStore.setInt("VSync", VSync);
     settingsStore.setInt("ScreenshotFormat", ScreenshotFormat);
     settingsStore.setInt("ViewSize", ViewSize);
+    settingsStore.setInt("RefineWhenStill", RefineWhenStill);
+    settingsStore.setInt("AntiAliasing", AntiAliasing);
     settingsStore.save();
 }

@@ -49,6 +49,11 @@ extern int VSync; // stored as "VSync"; any other stored value reads as the defa
 // Size of the scene's eight views: 512 x 512, or the window's size.
 enum { VIEW_SIZE_512 = 0, VIEW_SIZE_WINDOW = 1 };
 extern int ViewSize; // stored as "ViewSize"; any other stored value reads as the default
+// The scene's picture while the camera is still (more aperture points, averaged) and the
+// sub-pixel offsets of its views: SETTING_OFF or SETTING_ON, both On on a first run.
+enum { SETTING_OFF = 0, SETTING_ON = 1 };
+extern int RefineWhenStill; // stored as "RefineWhenStill"
+extern int AntiAliasing;    // stored as "AntiAliasing"
 
 // The file kind of screenshots: SCREENSHOT_TGA (the default) or SCREENSHOT_PNG.
 enum { SCREENSHOT_TGA = 0, SCREENSHOT_PNG = 1 };

@@ -29,6 +29,18 @@ const int RENDER_TARGET_SIZE = 512;
 // nothing where the driver has one; the lighting shader's own decode stays for drivers
 // without. (A lightmap stored with another curve would have to be loaded as it is.)
 const bool LIGHTMAP_STORED_SRGB = true;
+// Frames of eight points that make the still picture final: 256 points of the disc, past
+// which the picture changes by less than a step of 255 from frame to frame.
+const int REFINE_FRAMES = 32;
+// A focus that eases by less than this share of its distance moves nothing by a visible
+// amount: the still picture goes on with it.
+const float STILL_FOCUS_TOLERANCE = 0.002f;
+// Deep formats for the still picture's running mean, best first.
+const PixelFormat STILL_FORMATS[] = {RGBA16F, RGBA16};
+// Eight sub-pixel offsets in sixteenths of a texel, each row and each column once (a rook
+// pattern), spread so that no two are close.
+const int ROOK_OFFSETS[SceneApp::VIEW_COUNT][2] = {{1, -3}, {-1, 3}, {5, 1},  {-3, -5},
+                                                   {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
     "../Textures/floor_wood_4.dds", "../Textures/floor_wood_3.dds", "../Textures/floor6.dds"};
@@ -45,7 +57,10 @@ SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
       meanEncodes(false), lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), meanTarget(-1),
-      meanShader(-1), stretchShader(-1), foldPassCount(0) {
+      meanShader(-1), stretchShader(-1), foldPassCount(0), stillTarget(-1), accumulateShader(-1), stillShader(-1),
+      stillFormats(STILL_FORMATS), stillFormatCount((int)(sizeof STILL_FORMATS / sizeof *STILL_FORMATS)),
+      refinedFrames(0), refineFrameLimit(REFINE_FRAMES), stillState{}, sampleSet(0) {
+    stillState.clientWidth = -1; // no frame drawn yet
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
     flareSizes[0] = flareSizes[1] = 50;
@@ -126,8 +141,10 @@ bool SceneApp::load() {
     viewSizeLimit = mostBuffer < most ? mostBuffer : most;
     // Nothing of an earlier context is left to delete.
     viewWidth = viewHeight = 0;
-    combineShader = meanShader = stretchShader = -1;
-    meanTarget = -1;
+    combineShader = meanShader = stretchShader = accumulateShader = stillShader = -1;
+    meanTarget = stillTarget = -1;
+    refinedFrames = 0;
+    stillState.clientWidth = -1;
     foldPassCount = 0;
     for (int i = 0; i < VIEW_COUNT; i++)
         renderTargets[i] = foldShaders[i] = -1;
@@ -177,6 +194,18 @@ bool SceneApp::loadCombineShader() {
                                           : "#define VIEWS_DECODED\n";
     combineShader = device.loadShader("combine.shd", defines);
     if (combineShader < 0) return false;
+    // The still picture is kept in linear light: the fold writes it as it is, and showing it
+    // encodes it as the combine would.
+    device.deleteShader(accumulateShader);
+    device.deleteShader(stillShader);
+    accumulateShader = device.loadShader(
+        "combine.shd", viewsDecoded ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ACCUMULATE\n"
+                                    : "#define WINDOW_ENCODES\n#define ACCUMULATE\n");
+    stillShader = device.loadShader("combine.shd",
+                                    !viewsDecoded   ? "#define STILL_PICTURE\n"
+                                    : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define STILL_PICTURE\n"
+                                                    : "#define VIEWS_DECODED\n#define STILL_PICTURE\n");
+    if (accumulateShader < 0 || stillShader < 0) return false;
     device.deleteShader(meanShader);
     device.deleteShader(stretchShader);
     meanShader = stretchShader = -1;
@@ -297,7 +326,9 @@ bool SceneApp::fitRenderTargets() {
             renderTargets[i] = -1;
         }
         device.deleteTexture(meanTarget);
-        meanTarget = -1;
+        device.deleteTexture(stillTarget);
+        meanTarget = stillTarget = -1;
+        refinedFrames = 0;
         // Targets of the window's own size are read at their texel centres: filtering would
         // only cost.
         const unsigned filter =
@@ -327,6 +358,7 @@ bool SceneApp::fitRenderTargets() {
                     meanTarget = -1;
                 }
             }
+            makeStillTarget(filter);
             return !changed || combineShader < 0 || loadCombineShader();
         }
         if (width == RENDER_TARGET_SIZE && height == RENDER_TARGET_SIZE) break;
@@ -336,6 +368,27 @@ bool SceneApp::fitRenderTargets() {
     }
     viewWidth = viewHeight = 0;
     return false;
+}
+
+void SceneApp::makeStillTarget(unsigned filterFlags) {
+    RenderDevice& device = *renderDevice;
+    for (int f = 0; f < stillFormatCount && stillTarget < 0; f++) {
+        stillTarget =
+            device.newRenderTarget(viewWidth, viewHeight, stillFormats[f], false, false, filterFlags);
+        const TextureRecord* record = device.textureRecord(stillTarget);
+        if (!record) continue;
+        // A driver may store a format it does not have with fewer bits; 8 bits would band
+        // the running mean, and then the moving frame is all there is.
+        GLint bits = 0;
+        glPushAttrib(GL_TEXTURE_BIT);
+        glBindTexture(GL_TEXTURE_2D, record->glTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &bits);
+        glPopAttrib();
+        if (bits > 8) break;
+        device.deleteTexture(stillTarget);
+        stillTarget = -1;
+    }
+    refinedFrames = 0;
 }
 
 bool SceneApp::unload() {
@@ -379,18 +432,129 @@ void SceneApp::updateFocus() {
     focusPoint = position + focalDistance * dir;
 }
 
+SceneApp::StillState SceneApp::currentStillState() const {
+    StillState now;
+    now.position = position;
+    now.angles = angles;
+    now.focalDistance = focalDistance;
+    now.aperture = aperture;
+    for (int f = 0; f < FLARE_COUNT; f++) {
+        now.flarePositions[f] = flarePositions[f];
+        now.flareSizes[f] = flareSizes[f];
+    }
+    now.clientWidth = clientWidth;
+    now.clientHeight = clientHeight;
+    now.viewWidth = viewWidth;
+    now.viewHeight = viewHeight;
+    now.antiAliasing = AntiAliasing;
+    return now;
+}
+
+namespace {
+
+bool same(const vec3& a, const vec3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
+
+bool SceneApp::refinesThisFrame() {
+    const StillState now = currentStillState();
+    const StillState& was = stillState;
+    // The fold reads all eight views in one pass; where the driver cannot, the combine's own
+    // passes keep their mean in view 0, and every frame stays the moving one.
+    bool still = RefineWhenStill == SETTING_ON && stillTarget >= 0 && accumulateShader >= 0 &&
+                 stillShader >= 0 && foldPassCount == 0 && same(now.position, was.position) &&
+                 same(now.angles, was.angles) && now.aperture == was.aperture &&
+                 fabsf(now.focalDistance - was.focalDistance) <=
+                     STILL_FOCUS_TOLERANCE * fabsf(was.focalDistance) &&
+                 now.clientWidth == was.clientWidth && now.clientHeight == was.clientHeight &&
+                 now.viewWidth == was.viewWidth && now.viewHeight == was.viewHeight &&
+                 now.antiAliasing == was.antiAliasing;
+    for (int f = 0; f < FLARE_COUNT && still; f++)
+        still = same(now.flarePositions[f], was.flarePositions[f]) &&
+                now.flareSizes[f] == was.flareSizes[f];
+    if (still) return true;
+    stillState = now;
+    refinedFrames = 0;
+    return false;
+}
+
+namespace {
+
+// The digits of n in the base, mirrored behind the point: consecutive n fill [0, 1) evenly,
+// and each aligned run of base^k of them puts one in each k-th of it.
+float radicalInverse(unsigned n, unsigned base) {
+    double scale = 1.0 / base, value = 0;
+    for (double digit = scale; n; n /= base, digit *= scale)
+        value += digit * (n % base);
+    return (float)value;
+}
+
+} // namespace
+
+void SceneApp::viewSample(int set, int index, bool antiAliased, float disc[2], float offset[2]) {
+    offset[0] = offset[1] = 0;
+    if (set == 0) {
+        const float angle = (float)index * VIEW_ANGLE_STEP;
+        disc[0] = cosf(angle);
+        disc[1] = sinf(angle);
+        if (antiAliased) {
+            offset[0] = ROOK_OFFSETS[index][0] / 16.0f;
+            offset[1] = ROOK_OFFSETS[index][1] / 16.0f;
+        }
+        return;
+    }
+    // The n-th point of one sequence over all sets: its base-2 digit picks the ring (the
+    // eight of a set take the eight rings of equal area, one each), base 3 the angle, and
+    // bases 5 and 7 the place in the texel; every set fills what the earlier ones left.
+    const unsigned n = (unsigned)set * VIEW_COUNT + (unsigned)index;
+    const float radius = sqrtf(radicalInverse(n, 2));
+    const float angle = 6.2831853f * radicalInverse(n, 3);
+    disc[0] = radius * cosf(angle);
+    disc[1] = radius * sinf(angle);
+    if (antiAliased) {
+        offset[0] = radicalInverse(n, 5) - 0.5f;
+        offset[1] = radicalInverse(n, 7) - 0.5f;
+    }
+}
+
+void SceneApp::foldIntoStill(float weight) {
+    RenderDevice& device = *renderDevice;
+    device.changeRenderTarget(stillTarget, -1, 0);
+    glDisable(GL_CULL_FACE);
+    drawCombine(accumulateShader, renderTargets, VIEW_COUNT, false, weight);
+    refinedFrames++;
+}
+
 bool SceneApp::drawFrame() {
     updateFocus();
     // The targets follow a view-size change or a resized window here, between frames.
     fitRenderTargets();
+    RenderDevice& device = *renderDevice;
+    if (refinesThisFrame()) {
+        if (!stillPictureFinal()) {
+            // The first still frame starts from the views of the frame before, which the
+            // window shows now and which nothing has changed since.
+            if (refinedFrames == 0) foldIntoStill(1);
+            sampleSet = refinedFrames;
+            for (int i = 0; i < VIEW_COUNT; i++)
+                renderView(i);
+            sampleSet = 0;
+            foldIntoStill(1.0f / (float)(refinedFrames + 1));
+        }
+        viewMatrix = cameraView(position, angles); // as below
+        device.changeToMainTarget();
+        drawCombine(stillShader, &stillTarget, 1, windowEncodes);
+        return true;
+    }
+
     for (int i = 0; i < VIEW_COUNT; i++)
         renderView(i);
     // The movement of the next frame reads its directions here: each view is turned
     // about the focus point, and flying along a turned view's axes creeps along any wall
     // the camera is pushed against.
     viewMatrix = cameraView(position, angles);
-
-    RenderDevice& device = *renderDevice;
     if (foldPassCount > 0 && meanTarget >= 0) {
         drawFoldedCombine();
     } else if (combinesInTwoPasses()) {
@@ -407,13 +571,17 @@ bool SceneApp::drawFrame() {
 }
 
 void SceneApp::drawCombine(ShaderHandle shader, const TextureHandle* textures, int count,
-                           bool encode) {
+                           bool encode, float weight) {
     RenderDevice& device = *renderDevice;
     device.setShader(shader);
     for (int i = 0; i < count; i++)
         device.setTexture(COMBINE_SAMPLERS[i], textures[i]);
     device.setDepthFunc(RenderDevice::OFF);
+    if (weight >= 0 && weight < 1)
+        device.setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
+                           RenderDevice::BLEND_ADD);
     device.apply();
+    if (weight >= 0) device.setUniform1f("Weight", weight);
     // Only the combine's mean is linear light to be encoded; the overlay drawn after it is not.
     if (encode) glEnable(GL_FRAMEBUFFER_SRGB_EXT);
     glBegin(GL_QUADS);
@@ -432,7 +600,12 @@ void SceneApp::buildMenus() {
     // In the order of the stored values (VIEW_SIZE_512, VIEW_SIZE_WINDOW); the next frame
     // makes the targets at the size chosen.
     static const char* const viewSizeNames[] = {"512", "Window"};
-    if (configureMenu) configureMenu->addChoiceItem("View size: ", &ViewSize, viewSizeNames, 2);
+    // SETTING_OFF, SETTING_ON.
+    static const char* const switchNames[] = {"Off", "On"};
+    if (!configureMenu) return;
+    configureMenu->addChoiceItem("View size: ", &ViewSize, viewSizeNames, 2);
+    configureMenu->addChoiceItem("Refine when still: ", &RefineWhenStill, switchNames, 2);
+    configureMenu->addChoiceItem("Anti-aliasing: ", &AntiAliasing, switchNames, 2);
 }
 
 void SceneApp::renderView(int index) {
@@ -449,11 +622,26 @@ void SceneApp::renderView(int index) {
     glLoadMatrixf(loaded.m);
     glClear(GL_DEPTH_BUFFER_BIT); // the closed level covers every pixel: no colour clear
 
-    const float angle = (float)index * VIEW_ANGLE_STEP;
+    float disc[2], offset[2];
+    viewSample(sampleSet, index, AntiAliasing == SETTING_ON, disc, offset);
+    if (offset[0] != 0 || offset[1] != 0) {
+        // A shift of the clip position by that share of a texel, as the projection's
+        // own last step: the views' average then covers each texel's area.
+        const float shiftX = 2 * offset[0] / (float)(viewWidth > 0 ? viewWidth : 1);
+        const float shiftY = 2 * offset[1] / (float)(viewHeight > 0 ? viewHeight : 1);
+        mat4 shifted = projectionMatrix;
+        for (int c = 0; c < 4; c++) {
+            shifted.m[c] += shiftX * projectionMatrix.m[12 + c];
+            shifted.m[4 + c] += shiftY * projectionMatrix.m[12 + c];
+        }
+        loaded = transpose(shifted);
+        glLoadMatrixf(loaded.m);
+    }
+
     // A focus closer than a unit would spread the views by more than the
     // aperture's own angle; it can only come from a probe that grazes a wall.
     const float s = aperture / sqrtf(focalDistance > 1 ? focalDistance : 1);
-    const float jx = cosf(angle) * s, jy = sinf(angle) * s;
+    const float jx = disc[0] * s, jy = disc[1] * s;
     viewMatrix = translate(vec3{0, 0, focalDistance}) * rotateXY(jx - angles.x, jy - angles.y) *
                  translate(-focusPoint);
     glMatrixMode(GL_MODELVIEW);

@@ -65,6 +65,36 @@ class SceneApp : public GLApplication {
     ShaderHandle foldShaders[VIEW_COUNT];
     int foldPassCount;
 
+    // ---- The still picture ----
+    // While nothing that moves the picture changes, each frame draws its eight views at eight
+    // new points of the filled aperture disc (and at new sub-pixel offsets) and folds their
+    // mean into stillTarget, a linear-light target of more than 8 bits a channel at the
+    // views' size; the window shows that running mean. After refineFrameLimit frames it is
+    // final and frames only show it. -1 where the driver has no such target: then every
+    // frame is the moving one.
+    TextureHandle stillTarget;
+    ShaderHandle accumulateShader, stillShader;
+    // The formats tried for stillTarget, in order, and how many; one is kept only when the
+    // driver stores more than 8 bits of it.
+    const PixelFormat* stillFormats;
+    int stillFormatCount;
+    // Frames of points folded into stillTarget so far (0: none, the next frame starts it
+    // from the views on the window), and how many make the final picture.
+    int refinedFrames;
+    int refineFrameLimit;
+    // What the still picture was made from; a frame that finds any of it changed is a
+    // moving frame and the refinement starts again.
+    struct StillState {
+        vec3 position, angles;
+        float focalDistance, aperture;
+        vec3 flarePositions[FLARE_COUNT];
+        float flareSizes[FLARE_COUNT];
+        int clientWidth, clientHeight, viewWidth, viewHeight, antiAliasing;
+    } stillState;
+    // The point set the views of the current frame take: 0 the moving frame's circle, k > 0
+    // the k-th set of eight points of the filled disc.
+    int sampleSet;
+
     SceneApp();
     ~SceneApp() override;
 
@@ -86,6 +116,27 @@ class SceneApp : public GLApplication {
 
     void renderView(int index);
     void drawFlares();
+
+    // Where view index of point set `set` looks through the aperture (disc, a unit disc to
+    // be scaled by the spread) and its sub-pixel offset in view texels (offset; zero with
+    // anti-aliasing off). Set 0 is the circle of the moving frame, with a rook pattern of
+    // offsets; the later sets are stratified over the disc's area, eight rings of equal area
+    // a set, and over the texel.
+    static void viewSample(int set, int index, bool antiAliased, float disc[2], float offset[2]);
+    // Makes stillTarget at the views' size in the first of stillFormats that the driver
+    // draws into with more than 8 bits a channel; -1 when none.
+    void makeStillTarget(unsigned filterFlags);
+    // Folds the mean of the eight views into stillTarget with the share weight (1: it
+    // replaces what is there), then counts the frame.
+    void foldIntoStill(float weight);
+    // The state that the still picture depends on, as it is now.
+    StillState currentStillState() const;
+    // Whether the frame being drawn refines the still picture (false: the moving frame).
+    bool refinesThisFrame();
+    // Whether the still picture is final: the level is no longer drawn.
+    bool stillPictureFinal() const {
+        return stillTarget >= 0 && refinedFrames >= refineFrameLimit;
+    }
 
     // Adds "View size" (512 or "Window") to the Configure menu; the next frame takes up a
     // change.
@@ -110,7 +161,10 @@ class SceneApp : public GLApplication {
     void drawFoldedCombine();
     // One full-window quad with the shader reading textures[0 .. count-1] as Tex0 ...;
     // encode: GL_FRAMEBUFFER_SRGB is on while it is drawn.
-    void drawCombine(ShaderHandle shader, const TextureHandle* textures, int count, bool encode);
+    // weight >= 0: the shader's output is blended in with that share (its alpha, from the
+    // uniform Weight); 1 replaces what is there.
+    void drawCombine(ShaderHandle shader, const TextureHandle* textures, int count, bool encode,
+                     float weight = -1);
 
     // drawFrame's first steps, apart so that they can be checked alone: the
     // aperture keys, the focus probe with its easing, the focus point.

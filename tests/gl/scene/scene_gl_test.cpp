@@ -159,6 +159,10 @@ class SceneGL : public ::testing::Test {
         ASSERT_NE(nullptr, app);
         ASSERT_EQ(SIZE, clientWidth);
         ASSERT_EQ(SIZE, clientHeight);
+        // The frame as it always was; the still picture and the views' offsets have their
+        // own tests.
+        RefineWhenStill = SETTING_OFF;
+        AntiAliasing = SETTING_OFF;
         app->position = v(-600, 0, 0);
         app->angles = v(0, -(float)M_PI / 2, 0);
         app->focalDistance = 500;
@@ -535,6 +539,180 @@ TEST_F(SceneGL, ViewsSmallerThanTheWindowAreAveragedAtTheirSizeThenStretched) {
     EXPECT_GT(sharpness(twoPasses, 8, 8, SIZE - 9, SIZE - 9), 1.0f);
 }
 
+// Fills the eight views with a colour the level does not have.
+void paintViews(SceneApp& app) {
+    for (int i = 0; i < SceneApp::VIEW_COUNT; i++) {
+        TextureRecord* r = app.renderDevice->textureRecord(app.renderTargets[i]);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r->framebuffer);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
+
+bool painted(const Pixels& p) {
+    for (size_t k = 0; k < p.rgb.size(); k += 3)
+        if (p.rgb[k] != 255 || p.rgb[k + 1] != 0 || p.rgb[k + 2] != 255) return false;
+    return true;
+}
+
+int worstDifference(const Pixels& a, const Pixels& b) {
+    int worst = 0;
+    for (size_t k = 0; k < a.rgb.size(); k++)
+        worst = std::max(worst, abs((int)a.rgb[k] - (int)b.rgb[k]));
+    return worst;
+}
+
+TEST_F(SceneGL, AStillCameraRefinesThePictureUntilItIsFinalThenOnlyShowsIt) {
+    app->aperture = 0.3f;
+    app->refineFrameLimit = 6;
+    RefineWhenStill = SETTING_ON;
+    ASSERT_GE(app->stillTarget, 0) << "Mesa has targets of more than 8 bits a channel";
+    // The first frame of a new camera is the moving frame, as without refinement.
+    app->position.x += 1;
+    app->drawFrame();
+    app->position.x -= 1;
+    Pixels first = frame();
+    RefineWhenStill = SETTING_OFF;
+    app->position.x += 1;
+    app->drawFrame();
+    app->position.x -= 1;
+    Pixels today = frame();
+    EXPECT_TRUE(first.rgb == today.rgb) << "the first frame differs by up to "
+                                        << worstDifference(first, today);
+    // Each still frame changes the picture (new points of the disc) until it is final.
+    RefineWhenStill = SETTING_ON;
+    Pixels shown = frame(); // still since the frame before: the first refined one
+    EXPECT_EQ(2, app->refinedFrames);
+    for (int n = 3; n <= app->refineFrameLimit; n++) {
+        Pixels next = frame();
+        EXPECT_EQ(n, app->refinedFrames);
+        EXPECT_GT(worstDifference(next, shown), 0) << "frame " << n << " added nothing";
+        shown = next;
+    }
+    ASSERT_TRUE(app->stillPictureFinal());
+    // Then the level is not drawn any more, and the window keeps showing the same picture.
+    paintViews(*app);
+    for (int k = 0; k < 3; k++) {
+        Pixels again = frame();
+        EXPECT_TRUE(again.rgb == shown.rgb) << "final frame " << k;
+    }
+    EXPECT_TRUE(painted(target(0))) << "a final frame drew the views";
+    EXPECT_TRUE(painted(target(7))) << "a final frame drew the views";
+    // The refined blur is smoother than the eight copies where the far wall is.
+    const int farLeft[4] = {150, 232, 190, 280};
+    EXPECT_LT(sharpness(shown, farLeft[0], farLeft[1], farLeft[2], farLeft[3]),
+              sharpness(today, farLeft[0], farLeft[1], farLeft[2], farLeft[3]));
+    app->refineFrameLimit = 32;
+}
+
+TEST_F(SceneGL, AnyChangeStartsTheStillPictureAgainFromTheMovingFrame) {
+    // Each change, made to a final still picture: the next frame is the moving frame of the
+    // new state, exactly as the program without refinement draws it.
+    const struct {
+        const char* what;
+        void (*change)(SceneApp&);
+    } changes[] = {
+        {"position", [](SceneApp& a) { a.position.z += 0.5f; }},
+        {"angles", [](SceneApp& a) { a.angles.y += 0.001f; }},
+        {"aperture", [](SceneApp& a) { a.aperture -= 0.01f; }},
+        {"focal distance", [](SceneApp& a) { a.focalDistance *= 1.01f; }},
+        {"flare", [](SceneApp& a) { a.flareSizes[1] = 45; }},
+        {"anti-aliasing", [](SceneApp&) { AntiAliasing = SETTING_ON; }},
+    };
+    app->aperture = 0.3f;
+    app->refineFrameLimit = 3;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        RefineWhenStill = SETTING_ON;
+        for (int k = 0; k < 4; k++)
+            app->drawFrame();
+        ASSERT_TRUE(app->stillPictureFinal());
+        c.change(*app);
+        Pixels restarted = frame();
+        EXPECT_EQ(0, app->refinedFrames);
+        RefineWhenStill = SETTING_OFF;
+        app->drawFrame(); // the same state: the moving frame again, refinement off
+        EXPECT_TRUE(restarted.rgb == frame().rgb);
+        AntiAliasing = SETTING_OFF;
+        app->flareSizes[1] = 50;
+    }
+    // A focus that eases by a hair moves nothing visible: the picture goes on refining.
+    RefineWhenStill = SETTING_ON;
+    for (int k = 0; k < 2; k++)
+        app->drawFrame();
+    EXPECT_EQ(2, app->refinedFrames);
+    app->focalDistance *= 1.0005f;
+    app->drawFrame();
+    EXPECT_EQ(3, app->refinedFrames);
+    app->refineFrameLimit = 32;
+}
+
+TEST_F(SceneGL, WithoutATargetOfMoreThanEightBitsEveryFrameIsTheMovingFrame) {
+    // As on a driver whose deep formats come out with 8 bits a channel.
+    static const PixelFormat shallow[] = {RGBA8};
+    app->stillFormats = shallow;
+    app->stillFormatCount = 1;
+    app->renderDevice->releaseAll();
+    ASSERT_TRUE(app->load());
+    EXPECT_EQ(-1, app->stillTarget);
+    app->aperture = 0.3f;
+    RefineWhenStill = SETTING_ON;
+    Pixels first = frame();
+    for (int k = 0; k < 3; k++)
+        EXPECT_TRUE(frame().rgb == first.rgb) << "frame " << k;
+    EXPECT_FALSE(painted(target(0)));
+    app->stillFormats = nullptr; // the scene's own list again
+    SceneApp fresh;
+    app->stillFormats = fresh.stillFormats;
+    app->stillFormatCount = fresh.stillFormatCount;
+    app->renderDevice->releaseAll();
+    ASSERT_TRUE(app->load());
+    EXPECT_GE(app->stillTarget, 0);
+}
+
+TEST_F(SceneGL, AntiAliasingShiftsEachViewByItsOwnSubTexelOffsetInTheProjection) {
+    // With the aperture closed the eight views differ only by their offsets: the projection
+    // each view loads is the plain one moved by its offset in clip space, the view matrix is
+    // the plain one, and every view's picture is its own.
+    app->aperture = 0;
+    AntiAliasing = SETTING_OFF;
+    frame();
+    Pixels plain = target(0);
+    AntiAliasing = SETTING_ON;
+    frame();
+    Pixels views[SceneApp::VIEW_COUNT];
+    for (int i = 0; i < SceneApp::VIEW_COUNT; i++) {
+        views[i] = target(i);
+        EXPECT_FALSE(views[i].rgb == plain.rgb) << "view " << i << " is not shifted";
+        for (int j = 0; j < i; j++)
+            EXPECT_FALSE(views[i].rgb == views[j].rgb) << "views " << j << " and " << i;
+    }
+    for (int i = 0; i < SceneApp::VIEW_COUNT; i++) {
+        for (int aa : {SETTING_OFF, SETTING_ON}) {
+            AntiAliasing = aa;
+            app->renderView(i);
+            float projection[16], modelview[16];
+            glGetFloatv(GL_PROJECTION_MATRIX, projection); // column after column
+            glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+            app->renderDevice->changeToMainTarget();
+            float disc[2], offset[2];
+            SceneApp::viewSample(0, i, aa == SETTING_ON, disc, offset);
+            const mat4& p = app->projectionMatrix;
+            for (int row = 0; row < 4; row++)
+                for (int col = 0; col < 4; col++) {
+                    float expected = p(row, col);
+                    if (row == 0) expected += 2 * offset[0] / (float)app->viewWidth * p(3, col);
+                    if (row == 1) expected += 2 * offset[1] / (float)app->viewHeight * p(3, col);
+                    EXPECT_FLOAT_EQ(expected, projection[col * 4 + row])
+                        << "view " << i << ", row " << row << ", column " << col;
+                    EXPECT_FLOAT_EQ(app->viewMatrix(row, col), modelview[col * 4 + row]);
+                }
+        }
+    }
+    AntiAliasing = SETTING_OFF;
+}
+
 // One quad over the whole window, position and an unsigned-byte colour per
 // vertex, drawn through GLBatch in each index form, with and without buffer
 // objects.
@@ -687,18 +865,26 @@ TEST_F(SceneGL, DriversWithFewTextureUnitsStillAverageAllEightViews) {
 }
 
 TEST_F(SceneGL, FramesAllocateNothing) {
-    app->aperture = 0.2f;
-    frameTime = 0.016f;
-    for (int i = 0; i < 3; i++)
-        app->drawFrame();
-    allocation_counter::start();
-    for (int i = 0; i < 10; i++) {
-        app->updateFrame();
-        app->drawFrame();
+    // Moving frames, and still ones (refining, then final) with both settings on.
+    for (int settings : {(int)SETTING_OFF, (int)SETTING_ON}) {
+        RefineWhenStill = AntiAliasing = settings;
+        app->aperture = 0.2f;
+        frameTime = 0.016f;
+        // Long enough for the device's list of drawings in flight to reach its size.
+        app->refineFrameLimit = 1000;
+        for (int i = 0; i < 12; i++)
+            app->drawFrame();
+        app->refineFrameLimit = app->refinedFrames + 5;
+        allocation_counter::start();
+        for (int i = 0; i < 10; i++) {
+            app->updateFrame();
+            app->drawFrame();
+        }
+        long counted = allocation_counter::stop();
+        glFinish();
+        EXPECT_EQ(0, counted) << (settings == SETTING_ON ? "refining" : "moving");
     }
-    long counted = allocation_counter::stop();
-    glFinish();
-    EXPECT_EQ(0, counted);
+    app->refineFrameLimit = 32;
 }
 
 } // namespace

@@ -264,7 +264,8 @@ TEST_F(MainLoop, FirstRunSavesAllSettings) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft", "WindowedRight",
                          "WindowedTop", "WindowedBottom", "Fullscreen", "Width", "Height",
-                         "RefreshRate", "VSync", "ScreenshotFormat", "ViewSize"}));
+                         "RefreshRate", "VSync", "ScreenshotFormat", "ViewSize",
+                         "RefineWhenStill", "AntiAliasing"}));
 }
 
 TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {

@@ -22,7 +22,8 @@ struct Settings : ::testing::Test {
 const char* const elevenNames[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",        "WindowedLeft",
                                    "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
                                    "Width",         "Height",      "RefreshRate"};
-const char* const addedNames[] = {"VSync", "ScreenshotFormat", "ViewSize"};
+const char* const addedNames[] = {"VSync", "ScreenshotFormat", "ViewSize", "RefineWhenStill",
+                                  "AntiAliasing"};
 
 std::vector<std::string> allNames() {
     std::vector<std::string> names(std::begin(elevenNames), std::end(elevenNames));
@@ -48,6 +49,8 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(VSync, VSYNC_DRIVER_DEFAULT);
     EXPECT_EQ(ScreenshotFormat, SCREENSHOT_TGA);
     EXPECT_EQ(ViewSize, VIEW_SIZE_512);
+    EXPECT_EQ(RefineWhenStill, SETTING_ON);
+    EXPECT_EQ(AntiAliasing, SETTING_ON);
     saveSettings();
     EXPECT_EQ(storedNames(), allNames());
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1

@@ -3,6 +3,7 @@
 // size" menu item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -275,6 +276,117 @@ TEST_F(SceneAppTest, ViewSizeItemSwitchesBetween512AndTheWindowAndIsSaved) {
         EXPECT_EQ(scene.displayModeMenu, scene.menus->current);
         menuOpen = false;
     }
+}
+
+// The Configure menu's item whose label starts with label, or -1.
+int itemIndex(const Menu* menu, const char* label) {
+    for (unsigned i = 0; i < menu->items.count; i++)
+        if (std::string(menu->items.items[i]->text).rfind(label, 0) == 0) return (int)i;
+    return -1;
+}
+
+TEST_F(SceneAppTest, RefineAndAntiAliasingItemsAreOnAtFirstAndSavedWhenSwitched) {
+    const struct {
+        const char* name;
+        const char* label;
+        int* setting;
+    } items[] = {
+        {"RefineWhenStill", "Refine when still: ", &RefineWhenStill},
+        {"AntiAliasing", "Anti-aliasing: ", &AntiAliasing},
+    };
+    for (const auto& it : items) {
+        SCOPED_TRACE(it.name);
+        // A first run: nothing stored.
+        scripted::reset();
+        settingsStore.release();
+        loadSettings();
+        EXPECT_EQ(SETTING_ON, *it.setting);
+        SceneApp scene;
+        scene.buildMenus();
+        int item = itemIndex(scene.configureMenu, it.label);
+        ASSERT_GE(item, 0) << "no item under Configure";
+        EXPECT_EQ(std::string(it.label) + "On", scene.configureMenu->items.items[item]->text);
+        scene.onKeyDown(platform::VK_F1);
+        scene.menus->current = scene.configureMenu;
+        scene.configureMenu->selected = item;
+        scene.onKeyDown(platform::VK_RETURN);
+        EXPECT_EQ(std::string(it.label) + "Off", scene.configureMenu->items.items[item]->text);
+        EXPECT_EQ(SETTING_OFF, *it.setting);
+        saveSettings();
+        int stored = -1;
+        for (const auto& setting : scripted::storedSettings())
+            if (setting.name == it.name) stored = setting.value;
+        EXPECT_EQ(SETTING_OFF, stored);
+        // The next run reads it back; a value that is neither reads as On.
+        for (int value : {(int)SETTING_OFF, 7}) {
+            scripted::reset();
+            scripted::storedSettings().push_back({it.name, platform::SETTING_INTEGER, value, ""});
+            scripted::setSettingsExist(true);
+            settingsStore.release(); // the store of the run before
+            loadSettings();
+            EXPECT_EQ(value == SETTING_OFF ? SETTING_OFF : SETTING_ON, *it.setting) << value;
+        }
+        menuOpen = false;
+    }
+    RefineWhenStill = AntiAliasing = SETTING_ON;
+}
+
+// The points a frame's views look through and their sub-texel offsets.
+TEST_F(SceneAppTest, ViewSamplesSpreadOverTheDiscAndTheTexel) {
+    const int N = SceneApp::VIEW_COUNT;
+    float disc[2], offset[2];
+    // The moving frame: the circle of the eight views, shifted by a rook pattern (each
+    // sixteenth of a row and of a column at most once, inside the texel), or not at all.
+    bool rows[16] = {}, columns[16] = {};
+    for (int i = 0; i < N; i++) {
+        SceneApp::viewSample(0, i, false, disc, offset);
+        EXPECT_FLOAT_EQ(cosf((float)i * 0.7853982f), disc[0]);
+        EXPECT_FLOAT_EQ(sinf((float)i * 0.7853982f), disc[1]);
+        EXPECT_EQ(0.0f, offset[0]);
+        EXPECT_EQ(0.0f, offset[1]);
+        SceneApp::viewSample(0, i, true, disc, offset);
+        ASSERT_LT(fabsf(offset[0]), 0.5f);
+        ASSERT_LT(fabsf(offset[1]), 0.5f);
+        const int column = (int)floorf((offset[0] + 0.5f) * 16), row = (int)floorf((offset[1] + 0.5f) * 16);
+        EXPECT_FALSE(columns[column]) << "view " << i;
+        EXPECT_FALSE(rows[row]) << "view " << i;
+        columns[column] = rows[row] = true;
+        for (int j = 0; j < i; j++) {
+            float other[2], otherOffset[2];
+            SceneApp::viewSample(0, j, true, other, otherOffset);
+            EXPECT_GT(hypotf(offset[0] - otherOffset[0], offset[1] - otherOffset[1]), 0.2f)
+                << "views " << j << " and " << i;
+        }
+    }
+    // The still frames: each set puts one point in each of eight rings of equal area, and
+    // the 31 sets together cover the disc and the texel evenly (their means near the centre,
+    // each quarter of the disc with its share).
+    double mean[2] = {0, 0}, meanOffset[2] = {0, 0};
+    int quarters[4] = {0, 0, 0, 0};
+    const int sets = 31;
+    for (int set = 1; set <= sets; set++) {
+        bool rings[N] = {};
+        for (int i = 0; i < N; i++) {
+            SceneApp::viewSample(set, i, true, disc, offset);
+            const float r2 = disc[0] * disc[0] + disc[1] * disc[1];
+            ASSERT_LE(r2, 1.0f);
+            ASSERT_LE(fabsf(offset[0]), 0.5f);
+            ASSERT_LE(fabsf(offset[1]), 0.5f);
+            const int ring = std::min(N - 1, (int)(r2 * N));
+            EXPECT_FALSE(rings[ring]) << "set " << set << " has two points in ring " << ring;
+            rings[ring] = true;
+            mean[0] += disc[0];
+            mean[1] += disc[1];
+            meanOffset[0] += offset[0];
+            meanOffset[1] += offset[1];
+            quarters[(disc[0] >= 0) + 2 * (disc[1] >= 0)]++;
+        }
+    }
+    const double count = sets * N;
+    EXPECT_LT(hypot(mean[0] / count, mean[1] / count), 0.05);
+    EXPECT_LT(hypot(meanOffset[0] / count, meanOffset[1] / count), 0.03);
+    for (int q = 0; q < 4; q++)
+        EXPECT_NEAR(count / 4, quarters[q], count * 0.04) << "quarter " << q;
 }
 
 } // namespace
