@@ -603,9 +603,9 @@ void SceneApp::buildMenus() {
     // SETTING_OFF, SETTING_ON.
     static const char* const switchNames[] = {"Off", "On"};
     if (!configureMenu) return;
-    configureMenu->addChoiceItem("View size: ", &ViewSize, viewSizeNames, 2);
     configureMenu->addChoiceItem("Refine when still: ", &RefineWhenStill, switchNames, 2);
     configureMenu->addChoiceItem("Anti-aliasing: ", &AntiAliasing, switchNames, 2);
+    configureMenu->addChoiceItem("View size: ", &ViewSize, viewSizeNames, 2);
 }
 
 void SceneApp::renderView(int index) {

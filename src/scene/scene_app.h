@@ -138,8 +138,8 @@ class SceneApp : public GLApplication {
         return stillTarget >= 0 && refinedFrames >= refineFrameLimit;
     }
 
-    // Adds "View size" (512 or "Window") to the Configure menu; the next frame takes up a
-    // change.
+    // Adds "Refine when still" and "Anti-aliasing" (On or Off) and, last, "View size" (512 or
+    // "Window") to the Configure menu; the next frame takes up a change.
     void buildMenus() override;
     // The size the targets should have now: 512 x 512, or the client size (at least 1 x 1,
     // at most what the driver can draw into) under the "Window" view size.
