@@ -1,6 +1,7 @@
 # Front door. `make run` and `make test` set everything up themselves.
 # Build folders: build/ (normal), build-asan/ (sanitizers), build-fuzz/ (clang + libFuzzer),
-# build-win64/ (the Windows build, cross-compiled with mingw-w64; its tests run under Wine).
+# build-win64/ (the Windows build, cross-compiled with mingw-w64; its tests run under Wine),
+# build-web/ (the web build, compiled with emscripten; its tests run in headless Chromium).
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
@@ -16,10 +17,12 @@ SESSIONS   ?= 4
 SEED       ?=
 BUILDS     ?= asan,release
 WIN_BUILD  ?= build-win64
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8080
 # One private Wine prefix per test run, made afresh by the run.
 WINE_PREFIX := $(abspath $(WIN_BUILD))/wine-prefix
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows web serve test-web test-web-quick
 
 all: build
 
@@ -50,6 +53,7 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-windows-quick
+	$(MAKE) test-web-quick
 	@for b in $(BUILD) $(WIN_BUILD); do f=$$b/Testing/passed-on-retry; \
 	  [ ! -s $$f ] || sed "s|.*|make test: WARNING: & passed only on a retry ($$b)|" $$f; done
 	@echo "make test: all test runs passed"
@@ -158,6 +162,26 @@ test-windows-quick: windows-tests
 	WINEPREFIX=$(WINE_PREFIX) scripts/run-tests $(WIN_BUILD) 1 'unit|first_run'; rc=$$?; \
 	  WINEPREFIX=$(WINE_PREFIX) wineserver -k 2>/dev/null; exit $$rc
 
+# make web: dof for a web page (WebGL 2), laid out in $(WEB_BUILD)/dist/ (index.html, dof.js,
+# dof.wasm and the data tree of the Linux build packed into dof.data). make serve serves it on
+# http://127.0.0.1:$(WEB_PORT)/ (a page opened from file:// cannot load WebAssembly).
+web: build
+	cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DDOF_WEB_DATA=$(abspath $(BUILD))/demo
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target dof
+
+serve: web
+	@echo "Serving $(WEB_BUILD)/dist on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/dist
+
+# The page in headless Chromium: every case (test-web), or the start-view case alone
+# (test-web-quick, part of make test).
+test-web: web
+	python3 tests/web/web_tests.py --build $(BUILD) --web $(WEB_BUILD)
+
+test-web-quick: web
+	python3 tests/web/web_tests.py --build $(BUILD) --web $(WEB_BUILD) --only start_view
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -165,4 +189,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(WIN_BUILD) fuzz-artifacts
+	rm -rf $(BUILD) build-asan build-fuzz $(WIN_BUILD) $(WEB_BUILD) fuzz-artifacts

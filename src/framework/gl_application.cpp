@@ -58,7 +58,12 @@ void* glApplicationProcAddress(const char* name) {
     // Pixel formats are the platform's business (setWindowPixelFormat), and there are no
     // pbuffers: the other window-system functions have no stand-in.
     if (strncmp(name, "wgl", 3) == 0) return nullptr;
+#if defined(__EMSCRIPTEN__)
+    // WebGL looks nothing up by name: the GL ES layer answers for what it stands in for.
+    return glesProcAddress(name);
+#else
     return platform::getProcAddress(name);
+#endif
 }
 
 bool GLApplication::createContext() {

@@ -145,4 +145,9 @@ typedef int(APIENTRYP PFNWGLRELEASETEXIMAGEARBPROC)(HPBUFFERARB hPbuffer, int iB
 typedef int(APIENTRYP PFNWGLSETPBUFFERATTRIBARBPROC)(HPBUFFERARB hPbuffer, const int* piAttribList);
 typedef int(APIENTRYP PFNWGLSWAPINTERVALEXTPROC)(int interval);
 
+// WebGL 2 lacks much of the above: the web build draws through a layer of its own.
+#if defined(__EMSCRIPTEN__)
+#include "render/gles/gles_layer.h"
+#endif
+
 #endif

@@ -1,0 +1,34 @@
+# The web build, included by the top-level CMakeLists.txt when building with
+# cmake/emscripten.cmake: the libraries of src/ with the web platform (src/platform/web) and
+# the GL ES layer of the render library, and dof as dof.js and dof.wasm in <build>/dist
+# beside the page (web/index.html) and the data tree, packed into dof.data. The data tree
+# is the one the Linux build makes (DOF_WEB_DATA, by default build/demo): the tools stay
+# native.
+set(DOF_WEB_DATA ${PROJECT_SOURCE_DIR}/build/demo CACHE PATH "The data tree made by the Linux build")
+set(DOF_WEB_DIST ${CMAKE_BINARY_DIR}/dist)
+
+add_compile_options(-O2)
+# The image writer's one header comes from the build machine (Debian's libstb-dev), which a
+# generic target system does not search.
+find_path(STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include PATH_SUFFIXES stb
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_subdirectory(${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+
+# The main loop stays the desktop's own loop: asyncify lets swapBuffers wait for the
+# browser's next animation frame in the middle of it.
+target_link_options(dof PRIVATE
+  -O2
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
+  "-sEXPORTED_FUNCTIONS=['_main','_dofWebToggleFullscreen']"
+  "SHELL:--preload-file ${DOF_WEB_DATA}@/demo"
+  "SHELL:--preload-file ${DOF_WEB_DATA}/Flights/flight.path@/demo/Dof/flight.path"
+)
+set_target_properties(dof PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DOF_WEB_DIST} SUFFIX .js)
+add_custom_target(web_page
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
+          ${DOF_WEB_DIST}/index.html)
+add_dependencies(dof web_page)
