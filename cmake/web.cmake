@@ -21,9 +21,9 @@ target_link_options(dof PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
-  "-sEXPORTED_FUNCTIONS=['_main','_dofWebToggleFullscreen']"
+  -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','allocateUTF8','HEAP32']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_dofWebToggleFullscreen']"
   "SHELL:--preload-file ${DOF_WEB_DATA}@/demo"
   "SHELL:--preload-file ${DOF_WEB_DATA}/Flights/flight.path@/demo/Dof/flight.path"
 )

@@ -110,11 +110,26 @@ unsigned virtualKey(const char* code) {
     return 0;
 }
 
+// The typed character: the key's text when it is one character (not a name such as
+// "Enter"), typed without Ctrl.
+void typeCharacter(Window w, const EmscriptenKeyboardEvent* event) {
+    if (event->ctrlKey || event->metaKey) return;
+    const std::string typed = utf8ToLatin1(event->key);
+    const bool oneCharacter = typed.size() == 1 && strlen(event->key) <= 2;
+    if (oneCharacter && (unsigned char)typed[0] >= 0x20)
+        state().queue.typed(w, (unsigned char)typed[0]);
+}
+
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     WindowRecord* w = activeWindow();
     const unsigned key = virtualKey(event->code);
-    if (!w || !key) return EM_FALSE;
+    if (!w) return EM_FALSE;
     State& s = state();
+    // A key without a virtual code (punctuation) still types its character.
+    if (!key) {
+        if (type == EMSCRIPTEN_EVENT_KEYDOWN) typeCharacter(w, event);
+        return EM_FALSE;
+    }
     // The browser keeps its own shortcuts (Ctrl+R, Ctrl+W, ...); the program still sees the key.
     const bool browserShortcut = event->metaKey || (event->ctrlKey && key >= 'A' && key <= 'Z');
     if (type == EMSCRIPTEN_EVENT_KEYUP) {
@@ -125,15 +140,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     const bool system = isSystemKey(key, alt);
     s.queue.keyPressed(w, key, system, alt, event->repeat != 0);
     if (system) return EM_TRUE;
-    // The typed character: the key's text when it is one character (not a name such as
-    // "Enter"), typed without Ctrl.
-    if (!event->ctrlKey && !event->metaKey) {
-        const std::string typed = utf8ToLatin1(event->key);
-        const bool oneCharacter = typed.size() == 1 && utf8ToLatin1(event->key).size() == 1 &&
-                                  strlen(event->key) <= 2;
-        if (oneCharacter && (unsigned char)typed[0] >= 0x20)
-            s.queue.typed(w, (unsigned char)typed[0]);
-    }
+    typeCharacter(w, event);
     return !browserShortcut;
 }
 
