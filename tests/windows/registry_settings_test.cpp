@@ -122,7 +122,7 @@ TEST_F(RegistrySettings, AMachineKeyAloneIsReadable) {
     EXPECT_EQ(storeIntegers(), (std::map<std::string, int32_t>{{"ShowFPS", 0}}));
 }
 
-TEST_F(RegistrySettings, AStringValueIsNotAnIntegerAndIsNeverOverwritten) {
+TEST_F(RegistrySettings, AStringValueIsNotAnIntegerAndASaveReplacesItWithTheDword) {
     putString(HKEY_CURRENT_USER, "ShowFPS", "yes");
     putInteger(HKEY_LOCAL_MACHINE, "ShowFPS", 0); // shadowed by the user's string
     SettingsKey* k = openSettingsForReading();
@@ -137,9 +137,11 @@ TEST_F(RegistrySettings, AStringValueIsNotAnIntegerAndIsNeverOverwritten) {
     EXPECT_FALSE(readSetting(k, "ShowFPS", v));
     closeSettings(k);
     k = openSettingsForWriting();
-    EXPECT_FALSE(writeSetting(k, "showfps", 1));
+    EXPECT_TRUE(writeSetting(k, "showfps", 1));
     EXPECT_TRUE(closeSettings(k));
-    EXPECT_EQ(userValues()["ShowFPS"].first, (DWORD)REG_SZ);
+    auto values = userValues();
+    ASSERT_EQ(values.size(), 1u) << "the name keeps its letter case";
+    EXPECT_EQ(values["ShowFPS"], std::make_pair((DWORD)REG_DWORD, (DWORD)1));
 }
 
 TEST_F(RegistrySettings, ANameLongerThanTheBufferIsSkipped) {
@@ -209,6 +211,21 @@ TEST_F(RegistrySettings, AFirstRunSavesTheElevenSettingsAsDwords) {
     loadSettings();
     EXPECT_FALSE(ShowFPS);
     EXPECT_EQ(WindowedRight, 808);
+}
+
+// A value typed in by hand as a string: the first run after it takes the default, and the
+// exit writes the value the user chose as a REG_DWORD, so the choice is kept from then on.
+TEST_F(RegistrySettings, AProgramSettingOfTheWrongTypeIsWrittenAsADwordAtExit) {
+    putString(HKEY_CURRENT_USER, "ShowFPS", "0");
+    settingsStore.release(); // what an earlier case loaded
+    loadSettings();
+    EXPECT_TRUE(ShowFPS) << "a string is not a stored value";
+    ShowFPS = false; // Space, as the user would
+    saveSettings();
+    EXPECT_EQ(userValues()["ShowFPS"], std::make_pair((DWORD)REG_DWORD, (DWORD)0));
+    settingsStore.release();
+    loadSettings();
+    EXPECT_FALSE(ShowFPS);
 }
 
 } // namespace

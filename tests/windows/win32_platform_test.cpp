@@ -182,7 +182,10 @@ TEST_F(Win32Platform, SystemMessagesBecomeTheInterfacesMessages) {
         {WM_SYSKEYDOWN, VK_RETURN, 1 | alt | repeat, {}, 0, false}, // held Alt+Enter: once
         {WM_SYSKEYUP, VK_RETURN, 1 | alt, {MSG_KEY_UP}, VK_RETURN, false},
         {WM_SYSKEYDOWN, VK_F10, 1, {MSG_SYS_KEY_DOWN}, VK_F10, false},
-        {WM_SYSKEYDOWN, VK_F4, 1 | alt, {MSG_SYS_KEY_DOWN}, VK_F4, true}, // and no close
+        {WM_SYSKEYDOWN, VK_F4, 1 | alt, {MSG_CLOSE}, 0, false},           // as the close button
+        {WM_SYSKEYDOWN, VK_F4, 1 | alt | repeat, {}, 0, false},           // held: once
+        {WM_SYSKEYUP, VK_F4, 1 | alt, {MSG_KEY_UP}, VK_F4, false},
+        {WM_SYSKEYDOWN, 'X', 1 | alt, {MSG_SYS_KEY_DOWN}, 'X', true},     // other Alt keys stay
         {WM_SYSCHAR, ' ', 1 | alt, {}, 0, false},                         // no system menu
         {WM_CHAR, 0xE9, 1, {MSG_CHAR}, 0xE9, false},                      // Latin-1 e acute
         {WM_CHAR, '\r', 1, {}, 0, false},                                 // Enter is a key

@@ -131,12 +131,12 @@ bool writeSetting(SettingsKey* key, const char* name, int32_t value) {
             return true;
         }
     }
-    // A value of that name keeps its letter case. One of another kind (a string, say) is
-    // not the program's and is never overwritten.
+    // A value of that name keeps its letter case. One of another kind (a string typed in by
+    // hand, say) reads as missing, so the program's own value replaces it: otherwise every
+    // change the user makes to that setting would be lost at each exit.
     std::string stored = name;
     for (const Value& v : key->values) {
         if (!sameName(v.name, name)) continue;
-        if (v.type != REG_DWORD) return false;
         stored = v.name;
         break;
     }

@@ -19,7 +19,8 @@
 //   them, so a stored rectangle round-trips. The frame goes around it; a client area so
 //   near the top-left corner that the caption would leave the work area is moved in.
 // - Messages the program does not want from the default procedure stay away from it: every
-//   system key (Alt+F4, F10 and Alt+Space do nothing), closing (the program decides), and
+//   system key (F10 and Alt+Space do nothing; Alt+F4 asks to close, as the close button
+//   does), closing (the program decides), and
 //   position changes (which the default procedure would turn into WM_SIZE and WM_MOVE).
 // - The clipboard holds the program's Latin-1 text as CF_UNICODETEXT (exact) and CF_TEXT,
 //   text in the system's ANSI code page: on Western systems (code page 1252) the Latin-1
@@ -171,6 +172,12 @@ bool translate(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
         unsigned key = (unsigned)wParam & 0xFF;
         bool repeat = (lParam & (1 << 30)) != 0;
         bool alt = (lParam & (1 << 29)) != 0;
+        if (message == WM_SYSKEYDOWN && key == VK_F4 && alt) {
+            // Alt+F4 closes every window of the system: the same request as the close
+            // button, in fullscreen too (where there is no button). Once for a held key.
+            if (!repeat) s.queue.post(makeMessage(w, MSG_CLOSE));
+            return true;
+        }
         s.queue.keyPressed(w, key, message == WM_SYSKEYDOWN, alt, repeat);
         return true;
     }
@@ -420,9 +427,9 @@ struct ParentConsole {
 bool registerWindowClass(const char* className, WindowProcedure procedure) {
     State& s = state();
     if (!s.started) {
-        // Sizes are pixels: on a display scaled to 125% or more the system would otherwise
-        // stretch the 800 x 600 drawing (and blur it).
-        SetProcessDPIAware();
+        // Sizes are pixels: the programs' manifest declares them DPI aware, so that on a
+        // display scaled to 125% or more the system does not stretch the 800 x 600
+        // drawing (and blur it).
         s.instance = GetModuleHandleA(nullptr);
         s.started = true;
         atexit(shutdown);
