@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "foundation/memory.h"
+#include "foundation/native_path.h"
 #include "framework/camera_path.h"
 
 Benchmark::~Benchmark() {
@@ -34,7 +35,7 @@ bool finite(const vec3& v) {
 } // namespace
 
 bool loadBenchmarkPath(const char* path, Benchmark& benchmark, String& error) {
-    FILE* file = fopen(path, "rb");
+    FILE* file = openFile(path, "rb");
     if (!file) {
         reason(error, path, strerror(errno));
         return false;
@@ -117,7 +118,7 @@ void benchmarkReport(const Benchmark& benchmark, String& text) {
 }
 
 bool writeBenchmarkCsv(const Benchmark& benchmark, const char* path) {
-    FILE* file = fopen(path, "wb");
+    FILE* file = openFile(path, "wb");
     if (!file) return false;
     fputs("frame,seconds\n", file);
     for (unsigned i = 0; i < benchmark.timed; i++)
@@ -158,7 +159,7 @@ bool writeBenchmarkJson(const Benchmark& benchmark, const char* path) {
     text.append(members);
     appendFrameStatsJson(text, summariseFrameTimes(benchmark.times, benchmark.timed));
     text.append("}\n");
-    FILE* file = fopen(path, "wb");
+    FILE* file = openFile(path, "wb");
     if (!file) return false;
     bool ok = fwrite(text.data, 1, text.length, file) == text.length;
     return fclose(file) == 0 && ok;

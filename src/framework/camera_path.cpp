@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "foundation/native_path.h"
 #include "framework/application.h"
 
 // ---- Record format ----------------------------------------------------------
@@ -81,7 +82,7 @@ const long maxPathBytes = 1L << 30;
 bool readPathFile(const char* name, unsigned char** data, size_t* size) {
     *data = nullptr;
     *size = 0;
-    FILE* file = fopen(name, "rb");
+    FILE* file = openFile(name, "rb");
     if (!file) return false;
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
@@ -130,7 +131,7 @@ void closeDemoFile(Application& app) {
 } // namespace
 
 bool Application::startRecording(const char* name) {
-    demoFile = fopen(name, "wb");
+    demoFile = openFile(name, "wb");
     return demoFile != nullptr;
 }
 
@@ -233,7 +234,7 @@ void demoPlayCommand(Application& app, const char* name, String& reply) {
     }
     reply.assign("Demo play initialized");
     app.demoPosition = 0;
-    app.demoFile = fopen("demo.log", "wb");
+    app.demoFile = openFile("demo.log", "wb");
     // The flight plays all the same; only its frame times are lost.
     if (!app.demoFile) {
         reply.append("\nCannot write demo.log: ");

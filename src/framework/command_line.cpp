@@ -4,13 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#if defined(_WIN32)
-#include <direct.h>
-#define getcwd _getcwd
-#else
-#include <unistd.h>
-#endif
-
+#include "foundation/native_path.h"
 #include "framework/settings.h"
 
 const char* const commandLineUsage =
@@ -221,7 +215,7 @@ String absolutePath(const char* path) {
     absolute = absolute || path[0] == '\\' || (path[0] && path[1] == ':');
 #endif
     char folder[4096];
-    if (absolute || !getcwd(folder, sizeof folder)) return String(path);
+    if (absolute || !currentFolder(folder, sizeof folder)) return String(path);
     String full(folder);
     full.append("/");
     full.append(path);

@@ -2,6 +2,7 @@
 // shutdown, and the window procedure that turns messages into application calls.
 #include "framework/main_loop.h"
 
+#include "foundation/native_path.h"
 #include "framework/application.h"
 #include "framework/benchmark.h"
 #include "framework/command_line.h"
@@ -16,12 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <direct.h>
-#define chdir _chdir
-#else
-#include <unistd.h>
-#endif
 
 using namespace platform;
 
@@ -186,7 +181,7 @@ int runApplication(const CommandLine& options) {
         if (options.csvPath) csv = absolutePath(options.csvPath);
         if (options.jsonPath) json = absolutePath(options.jsonPath);
     }
-    if (options.dataFolder && chdir(options.dataFolder) != 0) {
+    if (options.dataFolder && !changeFolder(options.dataFolder)) {
         std::fprintf(stderr, "dof: cannot use %s as the working folder: %s\n",
                      options.dataFolder, std::strerror(errno));
         return 1;

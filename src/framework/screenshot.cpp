@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/native_path.h"
 #include "framework/application.h"
 #include "framework/settings.h"
 #include "image/image.h"
@@ -82,7 +83,7 @@ namespace {
 enum NameState { NAME_IS_FREE, NAME_IS_TAKEN, NAME_IS_UNKNOWN };
 
 NameState nameState(const char* path) {
-    FILE* file = fopen(path, "r");
+    FILE* file = openFile(path, "r");
     if (file) {
         fclose(file);
         return NAME_IS_TAKEN;
@@ -91,8 +92,7 @@ NameState nameState(const char* path) {
     // It did not open for another reason: either somebody's file is there (unreadable,
     // a link to itself) or the folder does not let us look.
     int openError = errno;
-    struct stat info;
-    if (stat(path, &info) == 0) return NAME_IS_TAKEN;
+    if (pathKind(path) != PATH_MISSING) return NAME_IS_TAKEN;
 #ifdef ELOOP
     if (errno == ELOOP) return NAME_IS_TAKEN;
 #endif
@@ -139,7 +139,7 @@ ScreenshotNameResult freeScreenshotName(const char* folder, const char* extensio
 bool writeScreenshotFile(const char* path, const unsigned char* data, size_t size, String& reason) {
     // Created only if nothing is there, not even a dangling link: a file that appeared
     // since the name was chosen, or a link leading elsewhere, is never written through.
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    int fd = createNewFile(path);
     if (fd < 0) {
         reason.assign(strerror(errno));
         return false;
@@ -151,14 +151,14 @@ bool writeScreenshotFile(const char* path, const unsigned char* data, size_t siz
         if (n <= 0) {
             reason.assign(n < 0 ? strerror(errno) : "nothing written");
             close(fd);
-            remove(path);
+            removeFile(path);
             return false;
         }
         done += size_t(n);
     }
     if (close(fd) != 0) {
         reason.assign(strerror(errno));
-        remove(path);
+        removeFile(path);
         return false;
     }
     return true;
@@ -174,8 +174,7 @@ ScreenshotResult saveScreenshot(Application& app, char* path, size_t capacity, c
     char folder[platform::PATH_CAPACITY];
     if (!platform::desktopFolder(folder, sizeof folder)) return SCREENSHOT_NO_DESKTOP;
     // The folder is not created: a user without one has chosen not to have it.
-    struct stat info;
-    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return SCREENSHOT_NO_DESKTOP;
+    if (pathKind(folder) != PATH_FOLDER) return SCREENSHOT_NO_DESKTOP;
     const char* extension = ScreenshotFormat == SCREENSHOT_PNG ? ".png" : ".tga";
     ScreenshotNameResult found = freeScreenshotName(folder, extension, path, capacity);
     if (found == NAME_TOO_LONG) return SCREENSHOT_PATH_TOO_LONG;

@@ -2,6 +2,8 @@
 // entry points (load and save by extension) that hand bytes to the readers and writers.
 #include "image/image_internal.h"
 
+#include "foundation/native_path.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -284,7 +286,7 @@ bool isPngName(const char* fileName) {
 bool readWholeFile(const char* fileName, unsigned char** data, size_t* size) {
     *data = nullptr;
     *size = 0;
-    FILE* f = fopen(fileName, "rb");
+    FILE* f = openFile(fileName, "rb");
     if (!f) return imageFail("cannot open the file: %s", strerror(errno));
     // A folder opens like a file on some systems and then has no length worth reading.
     struct stat info;
@@ -345,7 +347,7 @@ bool readFile(Image& image, int kind, const char* fileName, bool rgbOrder, bool 
 }
 
 bool writeFile(const char* fileName, const ByteWriter& out) {
-    FILE* f = fopen(fileName, "wb");
+    FILE* f = openFile(fileName, "wb");
     if (!f) return imageFail("cannot create the file: %s", strerror(errno));
     // A short write or a failing close (a full disk shows only there) is a failure: the file
     // on disk is not the picture. What was written stays; the caller decides what to do with it.

@@ -3,6 +3,8 @@
 // replacement are in native_posix.cpp and native_windows.cpp, one of which is built.
 #include "platform/native.h"
 
+#include "foundation/native_path.h"
+
 #include <cstdio>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -32,7 +34,7 @@ uint64_t timeStamp() {
 }
 
 bool readWholeFile(const char* path, std::string& content, size_t maxSize) {
-    FILE* file = fopen(path, "rb");
+    FILE* file = openFile(path, "rb");
     if (!file) return false;
     content.clear();
     char buffer[65536];

@@ -22,6 +22,21 @@ static bool copyOut(const std::string& text, char* path, size_t capacity) {
     return true;
 }
 
+bool programFolder(std::string& folder) {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0 || length >= (ssize_t)sizeof path - 1) return false;
+    path[length] = '\0';
+    char* cut = strrchr(path, '/');
+    if (!cut) return false;
+    folder.assign(path, cut == path ? 1 : size_t(cut - path));
+    return true;
+}
+
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 static std::string homeFolder() {
     const char* home = getenv("HOME");
     if (home && home[0] == '/') return home;

@@ -1,27 +1,44 @@
-// Folders, the monotonic clock and the atomic file replacement on Windows, on the shell's
-// folder paths, the performance counter and the kernel's file calls. The POSIX counterparts
-// are in native_posix.cpp.
+// Folders, the command line, the monotonic clock and the atomic file replacement on
+// Windows, on the shell's folder paths, the performance counter and the kernel's file
+// calls, all of them the wide-character (UTF-16) ones: the program's paths are UTF-8. The
+// POSIX counterparts are in native_posix.cpp.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include "platform/native.h"
 
+#include "foundation/native_path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 namespace platform {
 namespace native {
 
+static std::wstring wide(const std::string& text) {
+    std::u16string w = utf8ToUtf16(text.c_str());
+    return std::wstring(w.begin(), w.end());
+}
+
+static std::string narrow(const wchar_t* text, size_t length) {
+    std::u16string w(text, text + length);
+    return utf16ToUtf8(w.data(), w.size());
+}
+
 static bool shellFolder(int folder, char* path, size_t capacity) {
-    char found[MAX_PATH];
-    if (!SHGetSpecialFolderPathA(nullptr, found, folder, FALSE)) return false;
-    size_t length = strlen(found);
-    while (length > 3 && (found[length - 1] == '\\' || found[length - 1] == '/'))
-        found[--length] = '\0';
-    if (length == 0 || length + 1 > capacity) return false;
-    std::memcpy(path, found, length + 1);
+    wchar_t found[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, found) != S_OK) return false;
+    size_t length = wcslen(found);
+    while (length > 3 && (found[length - 1] == L'\\' || found[length - 1] == L'/'))
+        length--;
+    std::string text = narrow(found, length);
+    if (text.empty() || text.size() + 1 > capacity) return false;
+    std::memcpy(path, text.c_str(), text.size() + 1);
     return true;
 }
 
@@ -32,6 +49,31 @@ bool configFolder(char* path, size_t capacity) {
 // The folder is not created when it is missing: the screenshot is then not saved.
 bool desktopFolder(char* path, size_t capacity) {
     return shellFolder(CSIDL_DESKTOPDIRECTORY, path, capacity);
+}
+
+bool programFolder(std::string& folder) {
+    std::vector<wchar_t> path(32768);
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), (DWORD)path.size());
+    if (length == 0 || length >= path.size()) return false;
+    size_t cut = length;
+    while (cut > 0 && path[cut - 1] != L'\\' && path[cut - 1] != L'/')
+        cut--;
+    if (cut == 0) return false;
+    // "C:\" keeps its separator: "C:" alone would mean that drive's working folder.
+    size_t keep = cut >= 2 && path[cut - 2] == L':' ? cut : cut - 1;
+    folder = narrow(path.data(), keep);
+    return true;
+}
+
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+    int count = 0;
+    LPWSTR* wideArguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wideArguments) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; i++)
+        arguments.push_back(narrow(wideArguments[i], wcslen(wideArguments[i])));
+    LocalFree(wideArguments);
+    return arguments;
 }
 
 uint64_t monotonicNanoseconds() {
@@ -57,7 +99,7 @@ bool makeFolders(const std::string& folder, unsigned) {
         errno = ENOENT;
         return false;
     }
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+    DWORD attributes = GetFileAttributesW(wide(folder).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
         errno = ENOTDIR;
@@ -68,8 +110,8 @@ bool makeFolders(const std::string& folder, unsigned) {
     if (cut != std::string::npos && cut > 0 && folder[cut - 1] != ':' &&
         !makeFolders(folder.substr(0, cut), 0))
         return false;
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
-    attributes = GetFileAttributesA(folder.c_str());
+    if (CreateDirectoryW(wide(folder).c_str(), nullptr)) return true;
+    attributes = GetFileAttributesW(wide(folder).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
     errno = GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
@@ -98,26 +140,26 @@ bool replaceFile(const char* path, const std::string& content) {
     // leaves at most that one file and the next save reuses it. While another writer
     // holds it open, a temporary of a unique name beside it stands in.
     std::string temporary = target + ".tmp";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        char unique[MAX_PATH];
+        wchar_t unique[MAX_PATH];
         std::string folder = cut == std::string::npos ? "." : target.substr(0, cut + 1);
-        if (!GetTempFileNameA(folder.c_str(), "omb", 0, unique)) return false;
-        temporary = unique;
-        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+        if (!GetTempFileNameW(wide(folder).c_str(), L"omb", 0, unique)) return false;
+        temporary = narrow(unique, wcslen(unique));
+        file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            DeleteFileA(temporary.c_str());
+            DeleteFileW(wide(temporary).c_str());
             return false;
         }
     }
     bool ok = writeAll(file, content);
     if (!CloseHandle(file)) ok = false;
     if (ok)
-        ok = MoveFileExA(temporary.c_str(), target.c_str(),
+        ok = MoveFileExW(wide(temporary).c_str(), wide(target).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) DeleteFileA(temporary.c_str());
+    if (!ok) DeleteFileW(wide(temporary).c_str());
     return ok;
 }
 

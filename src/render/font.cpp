@@ -1,6 +1,8 @@
 // The font file reader and the width measurement (see font.h).
 #include "render/font.h"
 
+#include "foundation/native_path.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +32,7 @@ bool Font::loadFromMemory(const unsigned char* data, size_t size) {
 }
 
 bool Font::load(const char* fileName) {
-    FILE* file = fopen(fileName, "rb");
+    FILE* file = openFile(fileName, "rb");
     if (!file) return false;
     unsigned char buffer[FONT_FILE_SIZE];
     size_t got = fread(buffer, 1, sizeof buffer, file);

@@ -3,6 +3,7 @@
 // shader_table.cpp.
 #include "render/render_device.h"
 
+#include "foundation/native_path.h"
 #include "foundation/string.h"
 #include "render/error_report.h"
 #include "render/shader_file.h"
@@ -232,7 +233,7 @@ ShaderHandle RenderDevice::insertShader(const ShaderRecord& record) {
 }
 
 ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDefines) {
-    FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
+    FILE* file = fileName ? openFile(fileName, "rb") : nullptr;
     char* buffer = nullptr;
     long size = -1;
     if (file && fseek(file, 0, SEEK_END) == 0) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/native_path.h"
 
 uint32_t componentSize(uint32_t componentType) {
     if (componentType == COMPONENT_FLOAT) return 4;
@@ -240,7 +241,7 @@ bool Model::loadFromMemory(const uint8_t* data, size_t size, const char** reason
 bool Model::load(const char* path, const char** reason) {
     const char* why = nullptr;
     if (!reason) reason = &why;
-    FILE* file = fopen(path, "rb");
+    FILE* file = openFile(path, "rb");
     if (!file) {
         *reason = MODEL_CANNOT_OPEN;
         return false;
@@ -308,7 +309,7 @@ void encodeModel(const Model& model, Array<uint8_t>& out) {
 bool saveModel(const Model& model, const char* path) {
     Array<uint8_t> bytes;
     encodeModel(model, bytes);
-    FILE* file = fopen(path, "wb");
+    FILE* file = openFile(path, "wb");
     bool ok = file != nullptr;
     if (ok) ok = fwrite(bytes.items, 1, bytes.count, file) == bytes.count;
     if (file && fclose(file) != 0) ok = false;

@@ -79,11 +79,15 @@ SceneApp::~SceneApp() {
 bool SceneApp::init() {
     GLModel* level = new GLModel;
     const char* reason = nullptr;
-    // A missing file leaves the scene without geometry, as the program always
-    // allowed; a damaged one is refused rather than shown as an empty void.
-    if (!level->load(SCENE_MODEL_FILE, &reason) && reason != MODEL_CANNOT_OPEN) {
+    // A missing or damaged level is refused rather than shown as an empty void, the
+    // way a missing texture is.
+    if (!level->load(SCENE_MODEL_FILE, &reason)) {
         char text[300];
-        snprintf(text, sizeof text, "The level \"%s\" is damaged: %s", SCENE_MODEL_FILE, reason);
+        if (reason == MODEL_CANNOT_OPEN)
+            snprintf(text, sizeof text, "Couldn't load \"%s\"", SCENE_MODEL_FILE);
+        else
+            snprintf(text, sizeof text, "The level \"%s\" is damaged: %s", SCENE_MODEL_FILE,
+                     reason);
         refuse(text);
         delete level;
         return false;

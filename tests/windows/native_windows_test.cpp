@@ -1,5 +1,7 @@
-// The Windows half of the backend-neutral pieces: the shell's folders, the clocks and the
-// atomic replacement of a file, each in a scratch folder of its own.
+// The Windows half of the backend-neutral pieces: the shell's folders, the clocks, the
+// atomic replacement of a file and paths outside the ANSI code page, each in a scratch
+// folder of its own.
+#include "foundation/native_path.h"
 #include "platform/native.h"
 #include "platform/platform.h"
 
@@ -98,6 +100,71 @@ TEST(Folders, DesktopAndConfigurationAreTheShellsFolders) {
     }
     char tiny[4];
     EXPECT_FALSE(desktopFolder(tiny, sizeof tiny));
+}
+
+std::wstring wide(const std::string& utf8) {
+    std::u16string w = utf8ToUtf16(utf8.c_str());
+    return std::wstring(w.begin(), w.end());
+}
+
+// Folder and file names that the ANSI code page (1252 here) cannot spell: each must be
+// made, found and read under its own name, as the shell shows it.
+TEST_F(ScratchFolder, NamesOutsideTheAnsiCodePageAreTheNamesOnDisk) {
+    const char* names[] = {"Micha\xc5\x82", "\xd0\x97\xd0\xb0\xd0\xb3\xd1\x80\xd1\x83\xd0\xb7\xd0\xba\xd0\xb8",
+                           "\xe6\x97\xa5\xe6\x9c\xac", "smile \xf0\x9f\x98\x80"};
+    for (const char* name : names) {
+        std::string folder = root + "\\" + name;
+        std::string file = folder + "\\" + name + ".path";
+        ASSERT_TRUE(native::replaceFile(file.c_str(), name)) << name;
+        DWORD attributes = GetFileAttributesW(wide(folder).c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name << ": not made under its name";
+        EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        EXPECT_NE(GetFileAttributesW(wide(file).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_EQ(read(file), name);
+        EXPECT_EQ(pathKind(folder.c_str()), PATH_FOLDER) << name;
+        EXPECT_EQ(pathKind(file.c_str()), PATH_FILE) << name;
+        FILE* opened = openFile(file.c_str(), "rb");
+        ASSERT_NE(opened, nullptr) << name;
+        fclose(opened);
+        char back[PATH_CAPACITY], before[PATH_CAPACITY];
+        ASSERT_TRUE(currentFolder(before, sizeof before));
+        ASSERT_TRUE(changeFolder(folder.c_str())) << name;
+        ASSERT_TRUE(currentFolder(back, sizeof back));
+        EXPECT_TRUE(changeFolder(before));
+        EXPECT_EQ(pathKind((std::string(back) + "\\" + name + ".path").c_str()), PATH_FILE)
+            << back;
+        EXPECT_TRUE(removeFile(file.c_str())) << name;
+        EXPECT_EQ(pathKind(file.c_str()), PATH_MISSING);
+    }
+}
+
+// The desktop a user named Michał has: the shell's folder, by the registry value that
+// names it, comes back as the path on disk.
+TEST_F(ScratchFolder, ADesktopOutsideTheAnsiCodePageIsFound) {
+    const char* shellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, shellFolders, 0, KEY_READ | KEY_WRITE, &key),
+              ERROR_SUCCESS);
+    wchar_t saved[MAX_PATH] = {};
+    DWORD savedType = 0, savedSize = sizeof saved;
+    LONG had = RegQueryValueExW(key, L"Desktop", nullptr, &savedType, (BYTE*)saved, &savedSize);
+    std::string desktop = root + "\\Micha\xc5\x82\\Desktop";
+    ASSERT_TRUE(native::makeFolders(desktop, 0700));
+    std::wstring value = wide(desktop);
+    ASSERT_EQ(RegSetValueExW(key, L"Desktop", 0, REG_EXPAND_SZ, (const BYTE*)value.c_str(),
+                             DWORD((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    char found[PATH_CAPACITY] = {};
+    bool ok = desktopFolder(found, sizeof found);
+    if (had == ERROR_SUCCESS)
+        RegSetValueExW(key, L"Desktop", 0, savedType, (const BYTE*)saved, savedSize);
+    else
+        RegDeleteValueW(key, L"Desktop");
+    RegCloseKey(key);
+    ASSERT_TRUE(ok);
+    EXPECT_STREQ(found, desktop.c_str());
+    EXPECT_EQ(pathKind(found), PATH_FOLDER);
 }
 
 TEST(Clocks, PerformanceCounterAndTimeStampAdvance) {

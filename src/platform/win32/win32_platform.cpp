@@ -23,10 +23,12 @@
 //   does), closing (the program decides), and
 //   position changes (which the default procedure would turn into WM_SIZE and WM_MOVE).
 // - The clipboard holds the program's Latin-1 text as CF_UNICODETEXT (exact) and CF_TEXT,
-//   text in the system's ANSI code page: on Western systems (code page 1252) the Latin-1
-//   text of the console maps directly onto it.
+//   the same characters in the system's ANSI code page (as far as it has them).
+// - Text for the system (titles, message boxes) goes through the wide calls: it may hold
+//   a path, which is UTF-8.
 // The interface first: its key names are the system's, which <windows.h> then defines
 // as macros of the same values.
+#include "foundation/native_path.h"
 #include "platform/native.h"
 #include "platform/platform.h"
 #include "platform/window_queue.h"
@@ -110,6 +112,12 @@ State& state() {
 
 bool alive(Window window) {
     return state().queue.alive(window);
+}
+
+// The program's text for the system's wide calls: UTF-8 (paths in messages), else Latin-1.
+std::wstring wideText(const char* text) {
+    std::u16string w = utf8ToUtf16(text ? text : "");
+    return std::wstring(w.begin(), w.end());
 }
 
 WindowRecord* activeWindow() {
@@ -490,7 +498,7 @@ void destroyWindow(Window window) {
 }
 
 bool setWindowText(Window window, const char* text) {
-    return alive(window) && SetWindowTextA(window->hwnd, text);
+    return alive(window) && SetWindowTextW(window->hwnd, wideText(text).c_str());
 }
 
 void getClientRect(Window window, int& width, int& height) {
@@ -557,7 +565,7 @@ bool isKeyDown(unsigned key) {
 void errorBox(const char* text, const char* caption) {
     fprintf(stderr, "%s: %s\n", caption, text);
     fflush(stderr);
-    MessageBoxA(nullptr, text, caption, MB_ICONERROR);
+    MessageBoxW(nullptr, wideText(text).c_str(), wideText(caption).c_str(), MB_ICONERROR);
 }
 
 // ---- Display modes -------------------------------------------------------------------
@@ -629,16 +637,22 @@ static HGLOBAL globalCopy(const void* data, size_t size) {
 }
 
 // The text goes on the clipboard twice: as CF_UNICODETEXT, where each Latin-1 byte is the
-// character of the same number (exact on every system), and as CF_TEXT, the same bytes
-// for programs that read the ANSI code page's text (the same letters on Western systems,
-// code page 1252; elsewhere the letters above 127 read as that code page's).
+// character of the same number (exact on every system), and as CF_TEXT, those characters
+// in the ANSI code page for programs that read that (the same bytes on Western systems,
+// code page 1252; a character the code page lacks becomes its default character).
 bool setClipboardText(const char* text) {
     if (!text || !activeWindow()) return false;
     size_t length = strlen(text);
     std::vector<WCHAR> wide(length + 1);
     for (size_t i = 0; i <= length; i++)
         wide[i] = (unsigned char)text[i];
-    HGLOBAL ansi = globalCopy(text, length + 1);
+    // The same characters in the ANSI code page (UTF-8 where the manifest makes it so).
+    int ansiLength = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+    std::vector<char> ansiText(ansiLength > 0 ? (size_t)ansiLength : 1, '\0');
+    if (ansiLength > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansiText.data(), ansiLength, nullptr,
+                            nullptr);
+    HGLOBAL ansi = globalCopy(ansiText.data(), ansiText.size());
     HGLOBAL unicode = globalCopy(wide.data(), wide.size() * sizeof(WCHAR));
     bool ok = ansi && unicode && openClipboard();
     if (ok) {
@@ -655,7 +669,7 @@ bool setClipboardText(const char* text) {
 }
 
 // The clipboard's text as Latin-1: from CF_UNICODETEXT, dropping characters above U+00FF,
-// or else the bytes of CF_TEXT. Null when there is none.
+// or else CF_TEXT read in the ANSI code page. Null when there is none.
 char* getClipboardText() {
     bool unicode = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
     if ((!unicode && !IsClipboardFormatAvailable(CF_TEXT)) || !openClipboard()) return nullptr;
@@ -671,8 +685,14 @@ char* getClipboardText() {
                 if (wide[i] < 256) text.push_back((char)wide[i]);
         } else {
             const char* bytes = (const char*)data;
-            for (size_t i = 0; i < size && bytes[i]; i++)
-                text.push_back(bytes[i]);
+            size_t length = 0;
+            while (length < size && bytes[length])
+                length++;
+            int count = MultiByteToWideChar(CP_ACP, 0, bytes, (int)length, nullptr, 0);
+            std::vector<WCHAR> wide(count > 0 ? (size_t)count : 0);
+            if (count > 0) MultiByteToWideChar(CP_ACP, 0, bytes, (int)length, wide.data(), count);
+            for (WCHAR c : wide)
+                if (c < 256) text.push_back((char)c);
         }
         GlobalUnlock(block);
     }
@@ -693,13 +713,13 @@ bool setWindowPixelFormat(Window window, const PixelFormatRequest& request,
         // at the same place and size, and the caller keeps the same handle.
         int x, y, width, height;
         clientRectangle(window->hwnd, x, y, width, height);
-        char title[512];
-        GetWindowTextA(window->hwnd, title, sizeof title);
+        wchar_t title[512];
+        GetWindowTextW(window->hwnd, title, 512);
         WindowRecord probe = *window;
         probe.replacing = true;
         probe.hwnd = nullptr;
         probe.pixelFormat = 0;
-        HWND hwnd = createNative(&probe, title, x, y, width, height);
+        HWND hwnd = createNative(&probe, "", x, y, width, height);
         if (!hwnd) return false;
         probe.hwnd = hwnd;
         probe.dc = GetDC(hwnd);
@@ -717,6 +737,7 @@ bool setWindowPixelFormat(Window window, const PixelFormatRequest& request,
         window->pixelFormat = probe.pixelFormat;
         window->format = request;
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)window);
+        SetWindowTextW(hwnd, title);
         ShowWindow(hwnd, SW_SHOW);
         SetForegroundWindow(hwnd);
         window->replacing = false;

@@ -82,17 +82,12 @@ TEST_F(SceneAppTest, InitRefusesLevelsItCannotUse) {
     }
 }
 
-TEST_F(SceneAppTest, MissingLevelGivesAnEmptySceneWithoutComplaint) {
+TEST_F(SceneAppTest, AMissingLevelIsAnErrorBoxNamingTheFile) {
     // The working directory of the unit tests has no data tree.
-    ASSERT_TRUE(app.init());
-    EXPECT_EQ(0u, app.model->batches.count);
-    EXPECT_EQ(1u, app.lightmapLayout.width);
-    EXPECT_EQ(nullptr, app.bsp.root);
-    app.resetCamera();
-    vec3 wanted = v(5, 6, 7);
-    app.moveCamera(wanted);
-    EXPECT_FLOAT_EQ(5.0f, app.position.x);
-    EXPECT_TRUE(scripted::logLines("errorBox").empty());
+    EXPECT_FALSE(app.init()) << "an empty void is no scene to show";
+    std::vector<std::string> boxes = scripted::logLines("errorBox");
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("errorBox \"Error\" \"Couldn't load \"../Models/Quarnel/Map.vorn\"\"", boxes[0]);
 }
 
 // However long one frame's move, the camera ends inside: `setspeed 100000000`
