@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -217,6 +219,116 @@ TEST(Picture, StartViewMatchesTheLinuxBuild) {
     std::printf("mean absolute difference of the start views: %.3f of 255\n", mean);
     EXPECT_GT(shots[1].meanLuminance(), 10) << "the frame is black";
     EXPECT_LT(mean, 2.0) << "the Windows program draws another picture";
+}
+
+// Started as a shortcut without "Start in" or the Run box starts it: the working folder is
+// another one, and the program finds its data around itself.
+TEST(StartFromAnotherFolder, TheLevelIsDrawnAndCameraPathsGoBesideTheProgram) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    std::string elsewhere = s.dof.home.path() + "/elsewhere";
+    capture({"mkdir", "-p", elsewhere}, {}, 20);
+    std::ofstream(s.dof.dofDir + "/dof-from-elsewhere")
+        << "#!/bin/sh\ncd \"" << elsewhere << "\" && exec \"" << std::getenv("DOF_WITH_WINE")
+        << "\" \"" << s.dof.dofDir << "/dof.exe\" \"$@\"\n";
+    chmod((s.dof.dofDir + "/dof-from-elsewhere").c_str(), 0755);
+    ASSERT_TRUE(s.dof.start(s.dof.dofDir + "/dof-from-elsewhere"));
+    ASSERT_FALSE(s.dof.waitForWindow("^800x600$").empty()) << s.dof.output();
+    s.dof.wait(1.0);
+    Screenshot shot = s.dof.screenshot();
+    ASSERT_TRUE(shot.ok()) << s.dof.output();
+    EXPECT_GT(shot.meanLuminance(), 10) << "the frame is black";
+    EXPECT_GT(shot.sharpness(0, 0.15, 1, 1), 0.5) << "the frame is flat";
+    keepPicture(s.dof.home.desktop() + "/Screenshot00.tga", "wine-from-elsewhere.tga");
+    EXPECT_EQ(s.dof.command("demorec moved.path"),
+              std::vector<std::string>{"Demo recording initialized"});
+    EXPECT_EQ(s.dof.command("demostop"), std::vector<std::string>{"Demo recording stopped"});
+    ASSERT_TRUE(s.dof.quit());
+    EXPECT_EQ(s.dof.process.exitCode(), 0) << s.dof.output();
+    EXPECT_TRUE(fileExists(s.dof.dofDir + "/moved.path"));
+    EXPECT_FALSE(fileExists(elsewhere + "/moved.path"));
+}
+
+// A user named Michał whose downloads folder is "Загрузки": the data tree unzipped there and
+// given with --data, the desktop under the user's name. Wine hands the program the
+// arguments and the folders as the system has them (a UTF-8 locale on this side).
+TEST(UnicodePaths, DataUnderACyrillicFolderAndADesktopUnderAPolishName) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    const std::string downloads = s.dof.home.path() + "/\xd0\x97\xd0\xb0\xd0\xb3\xd1\x80\xd1\x83\xd0\xb7\xd0\xba\xd0\xb8";
+    const std::string desktop = s.dof.home.path() + "/Micha\xc5\x82/Desktop";
+    int code = -1;
+    capture({"sh", "-c", "set -e; mkdir -p \"$2\" \"$3\"; cp -rs \"$1\"/.. \"$2/ombrix\"",
+             "sh", s.dof.dofDir, downloads, desktop},
+            {}, 30, &code);
+    ASSERT_EQ(code, 0);
+    const char* withWine = std::getenv("DOF_WITH_WINE");
+    std::vector<std::string> env = s.dof.display.env();
+    env.push_back("LANG=C.UTF-8");
+    capture({withWine, "reg", "add",
+             "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+             "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", "Z:" + desktop, "/f"},
+            env, 120, &code);
+    ASSERT_EQ(code, 0);
+    std::ofstream(s.dof.dofDir + "/dof-utf8")
+        << "#!/bin/sh\nLANG=C.UTF-8 exec \"" << withWine << "\" ./dof.exe \"$@\"\n";
+    chmod((s.dof.dofDir + "/dof-utf8").c_str(), 0755);
+    ASSERT_TRUE(s.dof.start(s.dof.dofDir + "/dof-utf8", {"--data", "Z:" + downloads + "/ombrix/Dof"}));
+    ASSERT_FALSE(s.dof.waitForWindow("^800x600$").empty()) << s.dof.output();
+    EXPECT_EQ(s.dof.command("demorec flight2.path"),
+              std::vector<std::string>{"Demo recording initialized"});
+    EXPECT_EQ(s.dof.command("demostop"), std::vector<std::string>{"Demo recording stopped"});
+    s.dof.desktop.key("F9");
+    bool shot = waitFor(30, [&] { return fileExists(desktop + "/Screenshot00.tga"); });
+    keepPicture(desktop + "/Screenshot00.tga", "wine-unicode-paths.tga");
+    ASSERT_TRUE(s.dof.quit());
+    EXPECT_EQ(s.dof.process.exitCode(), 0) << s.dof.output();
+    EXPECT_TRUE(fileExists(downloads + "/ombrix/Dof/flight2.path")) << "the camera path";
+    EXPECT_TRUE(shot) << "no Screenshot00.tga in " << desktop << "\n" << s.dof.output();
+    capture({withWine, "reg", "delete",
+             "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+             "/v", "Desktop", "/f"},
+            env, 120, &code);
+}
+
+// From a command prompt: dof-cli.exe waits for the program and passes its output and its
+// exit status on (what %ERRORLEVEL% then says), the options with a path outside the ANSI
+// code page included.
+TEST(ConsoleCompanion, PassesTheOutputAndTheExitStatusThrough) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    const std::string folder = s.dof.home.path() + "/\xd0\x9f\xd1\x83\xd1\x82\xd1\x8c";
+    capture({"sh", "-c", "mkdir -p \"$1\" && cp \"$2\" \"$1/\xd0\x9f\xd0\xbe\xd0\xbb\xd1\x91\xd1\x82.path\"",
+             "sh", folder, s.dof.dofDir + "/flight.path"},
+            {}, 20);
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: dof"},
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--benchmark", "Z:" + folder + "/\xd0\x9f\xd0\xbe\xd0\xbb\xd1\x91\xd1\x82.path", "--frames",
+          "5", "--warmup", "0"},
+         0,
+         "median"},
+    };
+    const char* withWine = std::getenv("DOF_WITH_WINE");
+    for (const Case& c : cases) {
+        std::string program = "Z:" + s.dof.dofDir + "/dof-cli.exe";
+        for (char& ch : program)
+            if (ch == '/') ch = '\\';
+        std::vector<std::string> argv = {withWine, "cmd", "/c", program};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        argv.push_back("2>&1"); // the error lines too, as cmd shows them
+        std::vector<std::string> env = s.dof.display.env();
+        env.push_back("LANG=C.UTF-8");
+        int code = -1;
+        std::string output = capture(argv, env, 300, &code);
+        EXPECT_EQ(code, c.exitCode) << c.arguments[0] << ": " << output;
+        EXPECT_NE(output.find(c.output), std::string::npos) << c.arguments[0] << ": " << output;
+    }
 }
 
 } // namespace
