@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <map>
 #include <sys/stat.h>
 
@@ -265,9 +267,33 @@ TEST(UnicodePaths, DataUnderACyrillicFolderAndADesktopUnderAPolishName) {
     const char* withWine = std::getenv("DOF_WITH_WINE");
     std::vector<std::string> env = s.dof.display.env();
     env.push_back("LANG=C.UTF-8");
-    capture({withWine, "reg", "add",
-             "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-             "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", "Z:" + desktop, "/f"},
+    const std::string shellFolders =
+        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    // The prefix's own desktop value goes back afterwards: the later cases save there.
+    std::string before = capture({withWine, "reg", "query", shellFolders, "/v", "Desktop"}, env, 120);
+    std::string type, value;
+    {
+        size_t at = before.find("REG_");
+        size_t end = before.find_first_of("\r\n", at);
+        if (at != std::string::npos) {
+            std::istringstream fields(before.substr(at, end - at));
+            fields >> type;
+            std::getline(fields >> std::ws, value);
+        }
+    }
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] {
+        if (type.empty())
+            capture({withWine, "reg", "delete", shellFolders, "/v", "Desktop", "/f"}, env, 120);
+        else
+            capture({withWine, "reg", "add", shellFolders, "/v", "Desktop", "/t", type, "/d", value,
+                     "/f"},
+                    env, 120);
+    }};
+    capture({withWine, "reg", "add", shellFolders, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d",
+             "Z:" + desktop, "/f"},
             env, 120, &code);
     ASSERT_EQ(code, 0);
     std::ofstream(s.dof.dofDir + "/dof-utf8")
@@ -285,10 +311,6 @@ TEST(UnicodePaths, DataUnderACyrillicFolderAndADesktopUnderAPolishName) {
     EXPECT_EQ(s.dof.process.exitCode(), 0) << s.dof.output();
     EXPECT_TRUE(fileExists(downloads + "/ombrix/Dof/flight2.path")) << "the camera path";
     EXPECT_TRUE(shot) << "no Screenshot00.tga in " << desktop << "\n" << s.dof.output();
-    capture({withWine, "reg", "delete",
-             "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-             "/v", "Desktop", "/f"},
-            env, 120, &code);
 }
 
 // From a command prompt: dof-cli.exe waits for the program and passes its output and its
