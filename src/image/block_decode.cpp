@@ -315,3 +315,16 @@ void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out, bool al
         }
     }
 }
+
+void decodeBc4Level(const unsigned char* src, int w, int h, unsigned char* dst) {
+    int bw = (w + 3) / 4, bh = (h + 3) / 4;
+    for (int by = 0; by < bh; by++)
+        for (int bx = 0; bx < bw; bx++, src += 8) {
+            unsigned values[8];
+            uint64_t indices = alphaTable(src, values);
+            for (int y = 0; y < 4; y++)
+                for (int x = 0; x < 4; x++, indices >>= 3)
+                    if (by * 4 + y < h && bx * 4 + x < w)
+                        dst[size_t(by * 4 + y) * w + bx * 4 + x] = (unsigned char)values[indices & 7];
+        }
+}

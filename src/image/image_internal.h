@@ -82,6 +82,11 @@ bool encodePNG(const Image& image, bool rgbOrder, ByteWriter& out);
 // (tests compare the two).
 void decodeBlocks(const Image& image, bool rgbOrder, unsigned char* out, bool allowShuffles = true);
 
+// One level of BC4 blocks (the DXT5 alpha layout) into L8 pixels, and one level of BC7
+// blocks into RGBA8 pixels (B, G, R, A unless `rgbOrder`).
+void decodeBc4Level(const unsigned char* src, int w, int h, unsigned char* dst);
+void decodeBc7Level(const unsigned char* src, int w, int h, bool rgbOrder, unsigned char* dst);
+
 // Whether the processor has the SSSE3 byte shuffle (checked once).
 bool cpuHasSsse3();
 

@@ -59,6 +59,29 @@ bool read(Image& image, const char* name) {
     return true;
 }
 
+// Grey-and-alpha pixels as grey only (for a height map) or as RGBA8 with the grey in red,
+// green and blue (for the files that hold no LA8: TGA, BMP, PCX), every level.
+bool fromGreyAlpha(Image& image, bool keepAlpha) {
+    size_t count = size_t(image.pixelCount(0, image.mipCount));
+    int outBytes = keepAlpha ? 4 : 1;
+    unsigned char* out = (unsigned char*)malloc(count * outBytes);
+    if (!out) return false;
+    for (size_t i = 0; i < count; i++) {
+        const unsigned char* s = image.pixels + 2 * i;
+        unsigned char* o = out + i * outBytes;
+        if (keepAlpha) {
+            o[0] = o[1] = o[2] = s[0];
+            o[3] = s[1];
+        } else {
+            o[0] = s[0];
+        }
+    }
+    int levels = image.mipCount;
+    image.setPixels(out, image.width, image.height, keepAlpha ? RGBA8 : L8, true, false);
+    image.mipCount = levels;
+    return true;
+}
+
 bool parseResize(const char* text, int& w, int& h, int& filter) {
     char name[16] = "bilinear";
     int n = 0;
@@ -158,12 +181,17 @@ int main(int argc, char** argv) {
         !image.decompress(true))
         return fail("decompress", in);
     if (resize && !image.resize(newWidth, newHeight, filter)) return fail("resize", in);
-    if (normalMap && image.format != L8 && !image.toGreyscale(true, true))
+    // A picture that is grey already (with or without alpha) passes --greyscale unchanged;
+    // a height map is the grey alone.
+    bool grey = image.format == L8 || image.format == LA8;
+    if (normalMap && image.format == LA8 && !fromGreyAlpha(image, false))
         return fail("turn grey", in);
-    if (greyscale && image.format != L8 && !image.toGreyscale(true, true))
+    if ((normalMap || greyscale) && !grey && !image.toGreyscale(true, true))
         return fail("turn grey", in);
     if (normalMap && !image.toNormalMap(true, false)) return fail("make a normal map of", in);
     if (mips && !image.generateMipmaps()) return fail("generate mipmaps of", in);
+    if (image.format == LA8 && !toDds && !fromGreyAlpha(image, true))
+        return fail("convert the grey and alpha of", in);
     if (!image.save(out, true)) return fail("write", out);
     return 0;
 }

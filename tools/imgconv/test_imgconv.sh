@@ -42,6 +42,15 @@ check "normal map" "$imgconv" "$f" "$work/n.tga" --normal-map
 check "normal map is RGB8" grep -q "13x7 RGB8" <("$imgconv" --info "$work/n.tga")
 check "greyscale" "$imgconv" "$fixtures/dds-dxt5-mips.dds" "$work/g.dds" --greyscale --mips
 check "grey dds" grep -q "16x8 L8, 5 levels" <("$imgconv" --info "$work/g.dds")
+# Grey with alpha stays LA8 in a DDS file, also through --greyscale; the other kinds get the
+# grey in red, green and blue with the alpha beside it.
+la=$fixtures/tga-16-grey-alpha.tga
+check "grey and alpha into dds" "$imgconv" "$la" "$work/la.dds" --greyscale
+check "grey and alpha stay LA8" grep -q "13x7 LA8, 1 level" <("$imgconv" --info "$work/la.dds")
+check "an LA8 file through --greyscale" "$imgconv" "$work/la.dds" "$work/la2.dds" --greyscale
+check "grey and alpha into tga" "$imgconv" "$la" "$work/la.tga" --greyscale
+check "tga of grey and alpha" grep -q "13x7 RGBA8" <("$imgconv" --info "$work/la.tga")
+check "grey and alpha as a height map" "$imgconv" "$la" "$work/lan.tga" --normal-map
 
 expect_failure() { # description, expected message part, command...
   local what=$1 message=$2; shift 2

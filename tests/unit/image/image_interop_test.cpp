@@ -1,8 +1,10 @@
-// Interoperability with an encoder written elsewhere: every fixture in tests/fixtures/image
-// was made by ImageMagick (see make-fixtures.sh there), and FILE.rgba beside it holds the
-// RGBA bytes ImageMagick decodes from the same file. Our pixels must match them exactly,
-// except for the block-compressed files, whose decoders may round interpolated colours
-// differently (ours keeps the low bits of 5-6-5 colours zero).
+// Interoperability with encoders written elsewhere: the fixtures in tests/fixtures/image were
+// made by ImageMagick and Pillow, or by our own small writers where neither writes the kind
+// (see make-fixtures.sh there), and FILE.rgba beside each holds the RGBA bytes that
+// ImageMagick (Pillow for BC4 and BC7) decodes from the same file. Our pixels must match
+// them exactly, except for the DXT files, whose decoders may round interpolated colours
+// differently (ours keeps the low bits of 5-6-5 colours zero), and the channels of other
+// than 8 bits, which decoders widen with different rounding.
 #include "image/image.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,10 @@ struct Fixture {
     PixelFormat format;
     int width, height, levels;
     int tolerance;
+    // Bits of R, G, B, A stored in the file (0: not compared); of fewer than 8, only those
+    // are compared, since decoders widen them differently (ImageMagick shifts 4-bit and 1-bit
+    // channels without filling the low bits and scales 5-bit ones, we repeat the top bits).
+    int bits[4] = {8, 8, 8, 8};
 };
 
 const Fixture fixtures[] = {
@@ -64,6 +70,28 @@ const Fixture fixtures[] = {
     {"pcx-8.pcx", RGB8, 13, 7, 1, 0},         {"pcx-24.pcx", RGB8, 13, 7, 1, 0},
     {"dds-24.dds", RGB8, 13, 7, 1, 0},        {"dds-32.dds", RGBA8, 13, 7, 1, 0},
     {"dds-dxt1-mips.dds", DXT1, 16, 8, 5, 8}, {"dds-dxt5-mips.dds", DXT5, 16, 8, 5, 8},
+    // Channels placed by bit masks.
+    {"bmp-16-565.bmp", RGB8, 13, 7, 1, 0, {5, 6, 5, 8}},
+    {"bmp-16-555.bmp", RGB8, 13, 7, 1, 0, {5, 5, 5, 8}},
+    {"bmp-16-4444.bmp", RGBA8, 13, 7, 1, 0, {4, 4, 4, 4}},
+    {"bmp-16-1555.bmp", RGBA8, 13, 7, 1, 0, {5, 5, 5, 1}},
+    // ImageMagick takes an alpha mask from the bytes after a 52-byte header.
+    {"bmp-16-565-v52.bmp", RGB8, 13, 7, 1, 0, {5, 6, 5, 0}},
+    {"bmp-16-4444-v56.bmp", RGBA8, 13, 7, 1, 0, {4, 4, 4, 4}},
+    {"bmp-32-10bit-v108.bmp", RGBA8, 13, 7, 1, 1}, // ImageMagick rounds 10 bits to 8
+    {"bmp-32-masks-rgbx.bmp", RGBA8, 13, 7, 1, 0},
+    {"bmp-32-alpha-masks-abgr.bmp", RGBA8, 13, 7, 1, 0},
+    {"bmp-32-x0.bmp", RGBA8, 13, 7, 1, 0},
+    {"dds-16-565.dds", RGB8, 13, 7, 1, 0, {5, 6, 5, 8}},
+    {"dds-16-555.dds", RGB8, 13, 7, 1, 0},
+    {"dds-16-1555.dds", RGBA8, 13, 7, 1, 0, {5, 5, 5, 1}},
+    {"dds-16-4444.dds", RGBA8, 13, 7, 1, 0, {4, 4, 4, 4}},
+    {"tga-16-grey-alpha.tga", LA8, 13, 7, 1, 0}, {"tga-16-grey-alpha-rle.tga", LA8, 13, 7, 1, 0},
+    {"tga-24-right-to-left.tga", RGB8, 13, 7, 1, 0},
+    {"tga-32-rle-right-to-left.tga", RGBA8, 13, 7, 1, 0},
+    // Pillow's decodes: BC4 blocks as L8, BC7 blocks of every mode, partition, rotation and
+    // index selection, and blocks without a mode (transparent black). Both exact.
+    {"dds-bc4-ati1.dds", L8, 254, 14, 1, 0},  {"dds-bc7-modes.dds", RGBA8, 254, 34, 1, 0},
 };
 
 TEST(Interop, OurPixelsAreImageMagicksPixels) {
@@ -79,8 +107,11 @@ TEST(Interop, OurPixelsAreImageMagicksPixels) {
         ASSERT_TRUE(image.decompress(true));
         std::vector<unsigned char> got = asRgba(image);
         int worst = 0;
-        for (size_t i = 0; i < got.size(); i++)
-            worst = std::max(worst, std::abs(int(got[i]) - int(expect[i])));
+        for (size_t i = 0; i < got.size(); i++) {
+            int bits = f.bits[i % 4], drop = 8 - bits;
+            if (bits == 0) continue;
+            worst = std::max(worst, std::abs((got[i] >> drop) - (expect[i] >> drop)));
+        }
         EXPECT_LE(worst, f.tolerance) << f.name;
         if (f.levels > 1) {
             Image chain;
@@ -102,6 +133,7 @@ TEST(Interop, EveryFixtureSurvivesEveryOtherFileKind) {
         std::vector<unsigned char> original = asRgba(image);
         bool alpha = image.format == RGBA8;
         for (const char* kind : kinds) {
+            if (image.format == LA8 && std::string(kind) != ".dds") continue; // DDS only
             unsigned char* data;
             size_t size;
             ASSERT_TRUE(image.saveToMemory(kind, true, &data, &size)) << f.name << " to " << kind;

@@ -12,18 +12,6 @@
 
 namespace {
 
-bool load(Image& image, const char* name, const Bytes& b, bool rgbOrder = true,
-          int mode = MipNone) {
-    return image.loadFromMemory(name, b.data(), b.size(), rgbOrder, mode);
-}
-
-Bytes pixelsOf(const Image& image, int level = 0) {
-    Bytes b;
-    const unsigned char* p = image.levelPointer(level);
-    if (p) b.insert(b.end(), p, p + image.byteSize(level, 1));
-    return b;
-}
-
 // 2 x 2 RGB8, stored bottom row first as B, G, R.
 Bytes smallTga() {
     TgaHeader h;
@@ -507,7 +495,26 @@ std::vector<Damaged> damagedFiles() {
     add("bad-most-negative-height.bmp", bmpFile(b, Bytes(), Bytes().zeros(4)), false, false);
     b = BmpHeader();
     b.bits = 16;
-    add("bad-16-bits.bmp", bmpFile(b, Bytes(), Bytes().zeros(4)), false, false);
+    add("ok-16-bits-555.bmp", bmpFile(b, Bytes(), Bytes().zeros(4)), true, true);
+    b.compression = 3;
+    b.infoSize = 52;
+    b.width = 3;
+    b.height = 2;
+    b.masks[0] = 0xF800;
+    b.masks[1] = 0x7E0;
+    b.masks[2] = 0x1F;
+    add("ok-16-bits-565-masks.bmp", bmpFile(b, Bytes(), Bytes().fill(16, 0x9C)), true, true);
+    b.bits = 32;
+    b.infoSize = 40;
+    b.compression = 6;
+    b.maskCount = 4;
+    b.masks[3] = 0xFF000000;
+    add("ok-alpha-bit-fields.bmp", bmpFile(b, Bytes(), Bytes().fill(24, 0x9C)), true, true);
+    add("bad-bit-fields-rows-cut.bmp", bmpFile(b, Bytes(), Bytes().fill(20, 0x9C)), false, false);
+    Bytes fields = bmpFile(b, Bytes(), Bytes());
+    add("bad-bit-fields-cut.bmp", Bytes(fields.begin(), fields.begin() + 60), false, false);
+    b.masks[3] = 0xFF00; // overlaps green
+    add("bad-bit-fields-overlap.bmp", bmpFile(b, Bytes(), Bytes().fill(24, 0x9C)), false, false);
     b = BmpHeader();
     b.bits = 8;
     b.compression = 1;
@@ -567,6 +574,37 @@ std::vector<Damaged> damagedFiles() {
     add("ok-dxt5-3x5-levels.dds", ddsFile(d, Bytes().fill(16 * 2 + 16 + 16, 0xA7)), true, true);
     d.code = "ATI2";
     add("ok-ati2-3x5-levels.dds", ddsFile(d, Bytes().fill(16 * 2 + 16 + 16, 0x3C)), true, true);
+    d = DdsHeader();
+    d.code = "DX10";
+    d.width = 3;
+    d.height = 5;
+    d.mips = 3;
+    for (uint32_t dxgi : {98u, 80u, 28u, 49u}) {
+        d.dxgi = dxgi;
+        size_t bytes = dxgi == 98 ? 64 : dxgi == 80 ? 32 : dxgi == 28 ? 72 : 36;
+        std::string name = "ok-dxgi-" + std::to_string(dxgi) + "-3x5-levels.dds";
+        add(strdup(name.c_str()), ddsFile(d, Bytes().fill(bytes, 0x6B)), true, true);
+        name = "bad-dxgi-" + std::to_string(dxgi) + "-levels-cut.dds";
+        add(strdup(name.c_str()), ddsFile(d, Bytes().fill(bytes - 1, 0x6B)), true, false);
+    }
+    d.dxgi = 95;
+    add("bad-dxgi-95-bc6h.dds", ddsFile(d, Bytes().fill(64, 0x6B)), false, false);
+    Bytes extended = ddsFile(d, Bytes());
+    add("bad-dx10-header-cut.dds", Bytes(extended.begin(), extended.end() - 8), false, false);
+    d = DdsHeader();
+    d.code = "BC4U";
+    d.width = 5;
+    d.height = 5;
+    add("ok-bc4u-5x5.dds", ddsFile(d, Bytes().fill(32, 0xC3)), true, true);
+    d = DdsHeader();
+    d.bits = 16;
+    d.pixelFlags = 0x41;
+    d.masks[0] = 0xF00;
+    d.masks[1] = 0xF0;
+    d.masks[2] = 0xF;
+    d.alphaMask = 0xF000;
+    d.width = d.height = 3;
+    add("ok-16-bits-4444.dds", ddsFile(d, Bytes().fill(18, 0x5E)), true, true);
     d = DdsHeader();
     d.bits = 7;
     add("bad-bits-7.dds", ddsFile(d, Bytes().zeros(64)), false, false);

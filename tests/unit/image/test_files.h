@@ -2,6 +2,8 @@
 // about and nothing else.
 #pragma once
 
+#include "image/image.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -60,16 +62,29 @@ struct BmpHeader {
     int32_t width = 1, height = 1;
     int bits = 24;
     uint32_t compression = 0, colours = 0, dataOffset = 0, infoSize = 40;
+    // Bit fields: inside headers of 52 bytes or more (alpha from 56), else `maskCount` masks
+    // right after the 40 bytes.
+    uint32_t masks[4] = {0, 0, 0, 0};
+    int maskCount = 0;
 };
 
-// The 54-byte header; `dataOffset` 0 puts the rows right after the header and palette.
+// The header; `dataOffset` 0 puts the rows right after the header, masks and palette.
 inline Bytes bmpFile(const BmpHeader& h, const Bytes& palette, const Bytes& rows) {
     Bytes b;
-    uint32_t offset = h.dataOffset ? h.dataOffset : uint32_t(14 + h.infoSize + palette.size());
+    uint32_t after = uint32_t(h.infoSize == 40 ? 4 * h.maskCount : 0);
+    uint32_t offset =
+        h.dataOffset ? h.dataOffset : uint32_t(14 + h.infoSize + after + palette.size());
     b.text("BM").u32(uint32_t(offset + rows.size())).u32(0).u32(offset).u32(h.infoSize);
     b.u32(uint32_t(h.width)).u32(uint32_t(h.height)).u16(1).u16(h.bits).u32(h.compression);
     b.u32(uint32_t(rows.size())).u32(2835).u32(2835).u32(h.colours).u32(0);
-    b.zeros(h.infoSize - 40);
+    if (h.infoSize == 40) {
+        for (int i = 0; i < h.maskCount; i++)
+            b.u32(h.masks[i]);
+    } else {
+        for (uint32_t i = 0; i < 4 && 40 + 4 * i + 4 <= h.infoSize; i++)
+            b.u32(h.masks[i]);
+        b.zeros(14 + h.infoSize - b.size());
+    }
     b.add(palette);
     while (b.size() < offset)
         b.u8(0);
@@ -92,18 +107,25 @@ inline Bytes pcxFile(const PcxHeader& h, const Bytes& data, const Bytes& palette
 
 struct DdsHeader {
     uint32_t width = 4, height = 4, mips = 0, bits = 32, alphaMask = 0;
-    const char* code = nullptr;
+    const char* code = nullptr; // "DX10" adds the extended header below
+    uint32_t pixelFlags = 0;    // 0: 4 with a code, else 0x41 (RGB and alpha)
+    uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF};
+    uint32_t caps2 = 0;
+    uint32_t dxgi = 0, dimension = 3, misc = 0, arraySize = 1;
 };
 
 inline Bytes ddsFile(const DdsHeader& h, const Bytes& data) {
     Bytes b;
     b.text("DDS ").u32(124).u32(0x1007).u32(h.height).u32(h.width).u32(0).u32(0).u32(h.mips);
-    b.zeros(44).u32(32).u32(h.code ? 4 : 0x41);
+    b.zeros(44).u32(32).u32(h.pixelFlags ? h.pixelFlags : h.code ? 4 : 0x41);
     if (h.code)
         b.text(h.code);
     else
         b.u32(0);
-    b.u32(h.bits).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(h.alphaMask).u32(0x1000).zeros(16);
+    b.u32(h.bits).u32(h.masks[0]).u32(h.masks[1]).u32(h.masks[2]).u32(h.alphaMask);
+    b.u32(0x1000).u32(h.caps2).zeros(12);
+    if (h.code && std::string(h.code) == "DX10")
+        b.u32(h.dxgi).u32(h.dimension).u32(h.misc).u32(h.arraySize).u32(0);
     return b.add(data);
 }
 
@@ -113,5 +135,19 @@ inline Bytes greyPalette(int entryBytes) {
     for (int i = 0; i < 256; i++)
         for (int k = 0; k < entryBytes; k++)
             b.u8(i);
+    return b;
+}
+
+// Reads a file built here as if it had the given name.
+inline bool load(Image& image, const char* name, const Bytes& b, bool rgbOrder = true,
+                 int mode = MipNone) {
+    return image.loadFromMemory(name, b.data(), b.size(), rgbOrder, mode);
+}
+
+// The bytes of one level.
+inline Bytes pixelsOf(const Image& image, int level = 0) {
+    Bytes b;
+    const unsigned char* p = image.levelPointer(level);
+    if (p) b.insert(b.end(), p, p + image.byteSize(level, 1));
     return b;
 }
