@@ -272,8 +272,8 @@ unsigned char* Image::levelPointer(int level) const {
 int fileKind(const char* fileName) {
     const char* dot = fileName ? strrchr(fileName, '.') : nullptr;
     if (!dot) return -1;
-    static const char* const extensions[] = {".dds", ".tga", ".bmp", ".pcx"};
-    for (int i = 0; i < 4; i++)
+    static const char* const extensions[] = {".dds", ".tga", ".bmp", ".pcx", ".png"};
+    for (int i = 0; i < 5; i++)
         if (strcasecmp(dot, extensions[i]) == 0) return i;
     return -1;
 }
@@ -331,6 +331,8 @@ bool readMemory(Image& image, int kind, const unsigned char* data, size_t size, 
         return image.readBMP(data, size, rgbOrder, allocateMips);
     case 3:
         return image.readPCX(data, size, rgbOrder, allocateMips);
+    case 4:
+        return image.readPNG(data, size, rgbOrder, allocateMips);
     default:
         return imageFail("unknown file extension");
     }
@@ -374,6 +376,9 @@ bool Image::readBMP(const char* fileName, bool rgbOrder, bool allocateMips) {
 }
 bool Image::readPCX(const char* fileName, bool rgbOrder, bool allocateMips) {
     return readFile(*this, 3, fileName, rgbOrder, allocateMips);
+}
+bool Image::readPNG(const char* fileName, bool rgbOrder, bool allocateMips) {
+    return readFile(*this, 4, fileName, rgbOrder, allocateMips);
 }
 
 bool Image::load(const char* fileName, bool rgbOrder, int mipMode) {

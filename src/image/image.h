@@ -1,5 +1,5 @@
 // The in-memory picture: one pixel buffer holding level 0 and, optionally, its mipmap
-// chain, plus the readers and writers of DDS, TGA, BMP and PCX files, a PNG writer, and the
+// chain, plus the readers and writers of DDS, TGA, BMP, PCX and PNG files, and the
 // in-place processing steps that prepare pictures for texturing.
 //
 // Contracts in one sentence each:
@@ -109,7 +109,7 @@ struct Image {
 
     // --- Reading -----------------------------------------------------------------------
     // `rgbOrder` true delivers 3- and 4-channel pixels as R, G, B(, A), false as B, G, R(, A).
-    // The format is chosen by the extension (.dds .tga .bmp .pcx, any case).
+    // The format is chosen by the extension (.dds .tga .bmp .pcx .png, any case).
     bool load(const char* fileName, bool rgbOrder, int mipMode);
     // As load, from bytes already in memory; `fileName` only chooses the reader.
     bool loadFromMemory(const char* fileName, const unsigned char* data, size_t size, bool rgbOrder,
@@ -122,10 +122,14 @@ struct Image {
     bool readTGA(const char* fileName, bool rgbOrder, bool allocateMips);
     bool readBMP(const char* fileName, bool rgbOrder, bool allocateMips);
     bool readPCX(const char* fileName, bool rgbOrder, bool allocateMips);
+    bool readPNG(const char* fileName, bool rgbOrder, bool allocateMips);
     bool readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
     bool readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
     bool readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
     bool readPCX(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
+    // Grey, grey and alpha, colour and palette PNG files as L8, LA8, RGB8 and RGBA8 (16-bit
+    // channels keep their high byte).
+    bool readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
 
     // --- Writing -----------------------------------------------------------------------
     // `rgbOrder` true says the Image's 3- and 4-channel pixels are R, G, B(, A); the DDS, TGA
@@ -143,8 +147,7 @@ struct Image {
     bool writeBMP(const char* fileName, bool rgbOrder); // L8 RGB8 RGBA8 (level 0)
     bool writePCX(const char* fileName);                // L8 RGB8 RGBA8 (level 0, no alpha;
                                                         // pixels taken as R, G, B)
-    // L8 LA8 RGB8 RGBA8 (level 0), top row first, R, G, B(, A) in the file. PNG is written
-    // only: save and saveToMemory take ".png" names, load does not.
+    // L8 LA8 RGB8 RGBA8 (level 0), top row first, R, G, B(, A) in the file.
     bool writePNG(const char* fileName, bool rgbOrder);
 
     // --- Processing (in place) ---------------------------------------------------------

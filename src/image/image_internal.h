@@ -90,9 +90,9 @@ void decodeBc7Level(const unsigned char* src, int w, int h, bool rgbOrder, unsig
 // Whether the processor has the SSSE3 byte shuffle (checked once).
 bool cpuHasSsse3();
 
-// Which of the four file kinds a name's extension selects: 0 dds, 1 tga, 2 bmp, 3 pcx, -1 none.
+// Which file kind a name's extension selects: 0 dds, 1 tga, 2 bmp, 3 pcx, 4 png, -1 none.
 int fileKind(const char* fileName);
-// Whether a name ends in ".png" (any case): a kind that is written, never read.
+// Whether a name ends in ".png" (any case).
 bool isPngName(const char* fileName);
 
 // Reads a whole file into a malloc'ed buffer.

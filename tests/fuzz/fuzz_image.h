@@ -1,4 +1,4 @@
-// Shared body of the four image-reader fuzz targets: the bytes go through Image::load's
+// Shared body of the five image-reader fuzz targets: the bytes go through Image::load's
 // in-memory form in every mip mode and both channel orders, and whatever loads is pushed
 // through the processing steps and the writers, which must accept what the readers make.
 #pragma once
@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 inline void fuzzImageBytes(const char* name, const uint8_t* data, size_t size) {
-    static const char* const kinds[] = {"x.dds", "x.tga", "x.bmp", "x.pcx"};
+    static const char* const kinds[] = {"x.dds", "x.tga", "x.bmp", "x.pcx", "x.png"};
     for (int mode : {MipNone, MipKeep, MipGenerate}) {
         bool rgbOrder = mode != MipKeep;
         Image image;

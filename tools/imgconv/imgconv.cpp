@@ -1,4 +1,4 @@
-// imgconv: converts pictures between DDS, TGA, BMP and PCX with the image library, with
+// imgconv: converts pictures between DDS, TGA, BMP, PCX and PNG with the image library, with
 // optional processing on the way, and prints what a file holds. Any failure gives one line
 // on standard error ("cannot read a.tga: unsupported pixel depth 15") and a non-zero exit.
 #include "image/image.h"
@@ -15,11 +15,12 @@ const char usage[] =
     "usage: imgconv IN OUT [--mips] [--decompress] [--normal-map] [--greyscale]\n"
     "                      [--resize WxH[:nearest|bilinear|bicubic]]\n"
     "       imgconv --info FILE\n"
-    "Converts between .dds, .tga, .bmp and .pcx files (chosen by extension). Steps run in\n"
-    "this order: --decompress, --resize, --greyscale, --normal-map (height map to normals,\n"
+    "Converts between .dds, .tga, .bmp, .pcx and .png files (chosen by extension). Steps run\n"
+    "in this order: --decompress, --resize, --greyscale, --normal-map (height map to normals,\n"
     "greyscale first when needed), --mips (the full mipmap chain; only DDS files keep it).\n"
     "Block-compressed pictures are decompressed when OUT is not a DDS file or a step\n"
-    "after --decompress is asked for.\n";
+    "after --decompress is asked for. A grey picture passes --greyscale unchanged; grey\n"
+    "with alpha goes into .tga, .bmp and .pcx files as colour with alpha.\n";
 
 int fail(const char* what, const char* name) {
     fprintf(stderr, "imgconv: cannot %s %s: %s\n", what, name, lastImageError());
@@ -48,9 +49,11 @@ bool read(Image& image, const char* name) {
         ok = image.readBMP(name, true, false);
     else if (!strcasecmp(ext, ".pcx"))
         ok = image.readPCX(name, true, false);
+    else if (!strcasecmp(ext, ".png"))
+        ok = image.readPNG(name, true, false);
     else {
         fprintf(stderr,
-                "imgconv: cannot read %s: unknown file extension (use .dds .tga .bmp .pcx)\n",
+                "imgconv: cannot read %s: unknown file extension (use .dds .tga .bmp .pcx .png)\n",
                 name);
         return false;
     }
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
         return fail("turn grey", in);
     if (normalMap && !image.toNormalMap(true, false)) return fail("make a normal map of", in);
     if (mips && !image.generateMipmaps()) return fail("generate mipmaps of", in);
-    if (image.format == LA8 && !toDds && !fromGreyAlpha(image, true))
+    bool holdsGreyAlpha = toDds || !strcasecmp(extension(out), ".png");
+    if (image.format == LA8 && !holdsGreyAlpha && !fromGreyAlpha(image, true))
         return fail("convert the grey and alpha of", in);
     if (!image.save(out, true)) return fail("write", out);
     return 0;

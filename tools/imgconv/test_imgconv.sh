@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# test_imgconv.sh IMGCONV FIXTURES CORPUS: every fixture converted to each other file kind and
+# test_imgconv.sh IMGCONV FIXTURES CORPUS: every fixture converted to each file kind and
 # back to TGA gives the same TGA as the direct conversion (alpha aside where PCX drops it);
 # processing options run; damaged files and bad options fail with one line and exit non-zero.
 set -uo pipefail
@@ -21,11 +21,11 @@ check() { # description, then the command
 # alpha) into a TGA file.
 canonical() { "$imgconv" "$1" "$work/c.bmp" && "$imgconv" "$work/c.bmp" "$2"; }
 
-for f in "$fixtures"/*.dds "$fixtures"/*.tga "$fixtures"/*.bmp "$fixtures"/*.pcx; do
+for f in "$fixtures"/*.dds "$fixtures"/*.tga "$fixtures"/*.bmp "$fixtures"/*.pcx "$fixtures"/*.png; do
   base=$(basename "$f")
   check "$base canonical" canonical "$f" "$work/ref.tga"
   info=$("$imgconv" --info "$work/ref.tga")
-  for kind in dds tga bmp pcx; do
+  for kind in dds tga bmp pcx png; do # every kind written is read back
     check "$base to $kind" "$imgconv" "$f" "$work/x.$kind"
     check "$base via $kind back" canonical "$work/x.$kind" "$work/back.tga"
     case "$info" in *RGBA8*) [ "$kind" = pcx ] && continue ;; esac # PCX keeps no alpha
@@ -76,7 +76,7 @@ depth 40|cannot read $corpus/fuzz_tga/bad-pixel-depth-40.tga: unsupported pixel 
 missing file|cannot read $work/none.tga: cannot open the file: No such file or directory|"$work/none.tga" "$work/x.tga"
 directory as input|cannot read $work/folder.tga: it is a directory|"$work/folder.tga" "$work/x.tga"
 directory as output|cannot write $work/folder.tga: cannot create the file: Is a directory|"$f" "$work/folder.tga"
-unknown input kind|cannot read $work/x.jpg: unknown file extension|"$work/x.jpg" "$work/x.tga"
+unknown input kind|cannot read $work/x.jpg: unknown file extension (use .dds .tga .bmp .pcx .png)|"$work/x.jpg" "$work/x.tga"
 unknown output kind|cannot write $work/x.jpg|"$f" "$work/x.jpg"
 bad resize|bad size '0x3'|"$f" "$work/x.tga" --resize 0x3
 resize without a value|--resize needs a value: WxH|"$f" "$work/x.tga" --resize
@@ -88,6 +88,9 @@ unknown option|unknown option --bogus (imgconv --help lists the options)|"$f" "$
 no output file|no output file after $f|"$f"
 three files|$work/c.tga is a third|"$f" "$work/b.tga" "$work/c.tga"
 EOF
+
+# The usage names the kinds, PNG among them, since it is read as well as written.
+check "usage names PNG" grep -q "\.pcx and \.png files" <("$imgconv" --help)
 
 # --mips on a block-compressed picture works on its pixels.
 check "mips of a DXT1 file" "$imgconv" "$work/dxt1.dds" "$work/dxt1-mips.dds" --mips

@@ -92,6 +92,11 @@ const Fixture fixtures[] = {
     // Pillow's decodes: BC4 blocks as L8, BC7 blocks of every mode, partition, rotation and
     // index selection, and blocks without a mode (transparent black). Both exact.
     {"dds-bc4-ati1.dds", L8, 254, 14, 1, 0},  {"dds-bc7-modes.dds", RGBA8, 254, 34, 1, 0},
+    // PNG of every colour type; 16-bit channels keep their high byte where ImageMagick
+    // rounds.
+    {"png-grey.png", L8, 13, 7, 1, 0},        {"png-grey-alpha.png", LA8, 13, 7, 1, 0},
+    {"png-rgb-16.png", RGB8, 13, 7, 1, 1},    {"png-rgba-interlaced.png", RGBA8, 13, 7, 1, 0},
+    {"png-palette.png", RGB8, 13, 7, 1, 0},   {"png-1-bit.png", L8, 13, 7, 1, 0},
 };
 
 TEST(Interop, OurPixelsAreImageMagicksPixels) {
@@ -124,7 +129,7 @@ TEST(Interop, OurPixelsAreImageMagicksPixels) {
 // Our files, read by ImageMagick, are exercised by the imgconv tests of the fixture set:
 // every fixture converted to each other kind and back gives the same pixels.
 TEST(Interop, EveryFixtureSurvivesEveryOtherFileKind) {
-    const char* kinds[] = {".tga", ".bmp", ".pcx", ".dds"};
+    const char* kinds[] = {".tga", ".bmp", ".pcx", ".dds", ".png"};
     for (const Fixture& f : fixtures) {
         std::string path = std::string(IMAGE_FIXTURES) + "/" + f.name;
         Image image;
@@ -133,7 +138,8 @@ TEST(Interop, EveryFixtureSurvivesEveryOtherFileKind) {
         std::vector<unsigned char> original = asRgba(image);
         bool alpha = image.format == RGBA8;
         for (const char* kind : kinds) {
-            if (image.format == LA8 && std::string(kind) != ".dds") continue; // DDS only
+            bool holdsLA8 = std::string(kind) == ".dds" || std::string(kind) == ".png";
+            if (image.format == LA8 && !holdsLA8) continue;
             unsigned char* data;
             size_t size;
             ASSERT_TRUE(image.saveToMemory(kind, true, &data, &size)) << f.name << " to " << kind;

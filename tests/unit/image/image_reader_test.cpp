@@ -618,6 +618,31 @@ std::vector<Damaged> damagedFiles() {
     d = DdsHeader();
     add("bad-header-only.dds", ddsFile(d, Bytes()), false, false);
     add("bad-header-cut.dds", Bytes().text("DDS ").zeros(96), false, false);
+
+    Image small; // a 4 x 3 picture through our PNG writer, whole and damaged
+    unsigned char* rgba = (unsigned char*)malloc(4 * 3 * 4);
+    for (int i = 0; i < 48; i++)
+        rgba[i] = (unsigned char)(i * 5);
+    small.setPixels(rgba, 4, 3, RGBA8, true, false);
+    unsigned char* encoded;
+    size_t encodedSize;
+    if (small.saveToMemory("x.png", true, &encoded, &encodedSize)) {
+        Bytes png(encoded, encoded + encodedSize);
+        free(encoded);
+        add("ok-4x3-rgba.png", png, true, true);
+        add("bad-cut.png", Bytes(png.begin(), png.begin() + png.size() / 2), false, false);
+        Bytes wide = png; // IHDR's width, big-endian at byte 16
+        wide[17] = 0x9C;
+        wide[18] = 0x40;
+        add("bad-40000-wide.png", wide, false, false);
+        Bytes zero = png;
+        zero[19] = 0;
+        add("bad-zero-width.png", zero, false, false);
+        Bytes data = png; // a byte of the compressed pixels changed
+        data[png.size() - 20] ^= 0x55;
+        add("ok-changed-pixel-data.png", data, true, true); // no checksum is checked
+        add("bad-signature.png", Bytes().add(Bytes{0x89, 'P', 'N', 'X'}).add(png), false, false);
+    }
     return list;
 }
 

@@ -1,0 +1,63 @@
+// The PNG reader: every PNG kind (grey, grey and alpha, colour, palette, 1 to 16 bits a
+// channel, interlaced) as L8, LA8, RGB8 or RGBA8, through stb_image's decoder, which checks
+// the file's sizes, chunks and compressed data against the bytes it is given. 16-bit
+// channels keep their high byte; a palette becomes its colours.
+#include "image/image_internal.h"
+
+#include <climits>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+// Private to this file, so the tools that compile their own copy link beside it.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS MaxImageSide
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+bool Image::readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips) {
+    clear();
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || memcmp(data, signature, 8) != 0) return imageFail("not a PNG file");
+    if (size > size_t(INT_MAX)) return imageFail("the file is larger than 2 GiB");
+    int w, h, channels;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
+        return imageFail("damaged PNG file (%s)", stbi_failure_reason());
+    static const PixelFormat formats[5] = {FormatNone, L8, LA8, RGB8, RGBA8};
+    if (channels < 1 || channels > 4) return imageFail("PNG of %d channels", channels);
+    PixelFormat fmt = formats[channels];
+    if (!checkImageSize(w, h, fmt)) return false;
+    unsigned char* decoded = stbi_load_from_memory(data, int(size), &w, &h, &channels, 0);
+    if (!decoded) return imageFail("damaged PNG file (%s)", stbi_failure_reason());
+    if (channels < 1 || channels > 4 || formats[channels] != fmt) {
+        stbi_image_free(decoded);
+        return imageFail("damaged PNG file (its header and data disagree)");
+    }
+    size_t level0 = size_t(chainBytes(w, h, 0, 1, fmt));
+    size_t total = allocateMips ? size_t(chainBytes(w, h, 0, AllLevels, fmt)) : level0;
+    unsigned char* p = (unsigned char*)malloc(total);
+    if (!p) {
+        stbi_image_free(decoded);
+        return imageFail("out of memory for %dx%d %s", w, h, formatName(fmt));
+    }
+    if (!rgbOrder && channels >= 3) {
+        if (channels == 3)
+            copySwapped3(p, decoded, size_t(w) * h);
+        else
+            copySwapped4(p, decoded, size_t(w) * h);
+    } else {
+        memcpy(p, decoded, level0);
+    }
+    stbi_image_free(decoded);
+    memset(p + level0, 0, total - level0);
+    setPixels(p, w, h, fmt, true, false);
+    mipCount = allocateMips ? 0 : 1;
+    return true;
+}
