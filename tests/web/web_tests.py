@@ -28,7 +28,11 @@ RUNNING = "document.body && document.body.getAttribute('data-dof-state') === 'ru
 ENDED = "document.body && document.body.getAttribute('data-dof-state') === 'ended'"
 # Long enough for the focus to settle after the first frames, as the Windows check waits.
 SETTLE_SECONDS = 6
-NO_FPS = "localStorage.setItem('Ombrix/ShowFPS', '0');"
+# The start view as the program always drew it: no frame-rate text, and the frame itself
+# (no refinement while still, no sub-pixel offsets), which a slow renderer reaches as soon
+# as a fast one.
+PLAIN_SETTINGS = {"ShowFPS": 0, "RefineWhenStill": 0, "AntiAliasing": 0}
+PLAIN = "".join("localStorage.setItem('Ombrix/%s', '%d');" % item for item in PLAIN_SETTINGS.items())
 
 
 class Context:
@@ -62,7 +66,8 @@ def linux_start_view(context):
         config = os.path.join(home, "config", "Ombrix")
         os.makedirs(config)
         with open(os.path.join(config, "settings.reg"), "w") as f:
-            f.write('"ShowFPS"=dword:00000000\n')
+            for name, value in PLAIN_SETTINGS.items():
+                f.write('"%s"=dword:%08x\n' % (name, value))
         desktop = os.path.join(home, "Desktop")
         os.makedirs(desktop)
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
@@ -90,7 +95,7 @@ def linux_start_view(context):
 
 def case_start_view(context, browser, server):
     linux = linux_start_view(context)
-    start_page(context, browser, server, before=NO_FPS)
+    start_page(context, browser, server, before=PLAIN)
     browser.pump(SETTLE_SECONDS)
     web = page_picture(browser, os.path.join(context.pictures, "web-start.png"))
     assert mean_level(web) > 10, "the page's canvas is black"
@@ -100,7 +105,7 @@ def case_start_view(context, browser, server):
 
 
 def case_keys(context, browser, server):
-    start_page(context, browser, server, before=NO_FPS)
+    start_page(context, browser, server, before=PLAIN)
     browser.pump(3)
     start = page_picture(browser)
     # F1 opens the menu over the view.

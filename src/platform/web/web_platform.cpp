@@ -49,7 +49,6 @@ struct State {
     bool modeSet = false;
     DisplayModeRecord mode;
     PixelFormatRequest format{8, 8, 8, 8, 24, 0, 0};
-    int swapInterval = 1;
     std::string clipboard; // Latin-1
     std::string desktop;   // files saved there are offered as downloads
 };
@@ -308,17 +307,10 @@ EM_JS(void, offerNewFiles, (const char* folderName), {
 });
 
 // ---- The frame ----
-EM_ASYNC_JS(void, waitForFrame, (int animationFrame), {
-    await new Promise(function(resolve) {
-        if (animationFrame) {
-            requestAnimationFrame(function() { resolve(); });
-        } else {
-            // Without vertical sync: back as soon as the page has handled its events.
-            var channel = new MessageChannel();
-            channel.port1.onmessage = function() { resolve(); };
-            channel.port2.postMessage(0);
-        }
-    });
+// A page shows a frame when the browser composes its next one; waiting for that frame is
+// also what keeps the drawing from running ahead of the GPU.
+EM_ASYNC_JS(void, waitForFrame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
 });
 
 void startEvents() {
@@ -596,12 +588,12 @@ void swapBuffers(Window window) {
     if (!alive(window)) return;
     // The browser shows what was drawn once the page's code returns to it.
     if (!state().desktop.empty()) offerNewFiles(state().desktop.c_str());
-    waitForFrame(state().swapInterval != 0);
+    waitForFrame();
 }
 
+// The browser's frames come at the display's rate: there is no drawing without the wait.
 bool setSwapInterval(int interval) {
-    state().swapInterval = interval;
-    return true;
+    return interval == 1;
 }
 
 const char* windowSystemExtensions() {

@@ -155,6 +155,12 @@ struct Layer {
     bool srgbWrites = false;
     GLuint framebuffer = 0;
     std::set<GLuint> srgbTextures;
+    // Level 0 of each 2D texture as last given, for glGetTexLevelParameteriv, which GL ES
+    // lacks: the internal format (as GL ES has it), the width and the height.
+    struct Level {
+        GLint format, width, height;
+    };
+    std::map<GLuint, Level> levels;
     std::map<GLuint, GLuint> colorAttachments; // framebuffer -> texture
 };
 
@@ -1101,6 +1107,11 @@ void dofGlesTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei
             l.srgbTextures.insert(bound);
         else
             l.srgbTextures.erase(bound);
+        GLint stored = internalFormat;
+        if (stored == (GLint)DESKTOP_INTENSITY8) stored = GL_RGBA8;
+        if (stored == (GLint)DESKTOP_SLUMINANCE8_ALPHA8) stored = GL_SRGB8_ALPHA8;
+        if (stored == (GLint)DESKTOP_RGBA16 || stored == (GLint)DESKTOP_RGB16) stored = GL_RGBA16F;
+        l.levels[bound] = Layer::Level{stored, width, height};
     }
     const size_t texels = (size_t)width * (size_t)height;
     if (internalFormat == (GLint)DESKTOP_INTENSITY8 ||
@@ -1144,6 +1155,36 @@ void dofGlesTexParameteri(GLenum target, GLenum name, GLint value) {
     if (target == DESKTOP_TEXTURE_1D) return;
     if (value == (GLint)DESKTOP_CLAMP) value = GL_CLAMP_TO_EDGE;
     glTexParameteri(target, name, value);
+}
+
+void dofGlesGetTexLevelParameteriv(GLenum target, GLint level, GLenum name, GLint* value) {
+    *value = 0;
+    if (!ensureReady()) return;
+    Layer& l = layer();
+    if (target != GL_TEXTURE_2D || level != 0) return;
+    auto found = l.levels.find(l.state.binding2D[l.state.activeUnit]);
+    if (found == l.levels.end()) return;
+    const Layer::Level& stored = found->second;
+    const int bits = stored.format == GL_RGBA32F ? 32 : stored.format == GL_RGBA16F ? 16 : 8;
+    switch (name) {
+    case 0x1000: // GL_TEXTURE_WIDTH
+        *value = stored.width;
+        break;
+    case 0x1001: // GL_TEXTURE_HEIGHT
+        *value = stored.height;
+        break;
+    case 0x1003: // GL_TEXTURE_INTERNAL_FORMAT
+        *value = stored.format;
+        break;
+    case 0x805C: // GL_TEXTURE_RED_SIZE
+    case 0x805D: // GL_TEXTURE_GREEN_SIZE
+    case 0x805E: // GL_TEXTURE_BLUE_SIZE
+    case 0x805F: // GL_TEXTURE_ALPHA_SIZE
+        *value = bits;
+        break;
+    default:
+        break;
+    }
 }
 
 const GLubyte* dofGlesGetString(GLenum name) {

@@ -59,6 +59,7 @@ void dofGlesTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei
                        const void* pixels);
 void dofGlesBindTexture(GLenum target, GLuint texture);
 void dofGlesTexParameteri(GLenum target, GLenum name, GLint value);
+void dofGlesGetTexLevelParameteriv(GLenum target, GLint level, GLenum name, GLint* value);
 const GLubyte* dofGlesGetString(GLenum name);
 void dofGlesGetIntegerv(GLenum name, GLint* values);
 void dofGlesReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
@@ -102,6 +103,7 @@ void dofGlesCullFace(GLenum mode);
 #define glTexImage2D dofGlesTexImage2D
 #define glBindTexture dofGlesBindTexture
 #define glTexParameteri dofGlesTexParameteri
+#define glGetTexLevelParameteriv dofGlesGetTexLevelParameteriv
 #define glGetString dofGlesGetString
 #define glGetIntegerv dofGlesGetIntegerv
 #define glReadPixels dofGlesReadPixels
