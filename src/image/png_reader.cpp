@@ -22,11 +22,45 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
-bool Image::readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips) {
-    clear();
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size < 8 || memcmp(data, signature, 8) != 0) return imageFail("not a PNG file");
-    if (size > size_t(INT_MAX)) return imageFail("the file is larger than 2 GiB");
+namespace {
+
+inline uint32_t readBigU32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// A copy of the file without its empty image-data chunks, or null when it has none. They hold
+// nothing, but the decoder copies an empty first one from a buffer it has not yet made.
+unsigned char* withoutEmptyDataChunks(const unsigned char* data, size_t size, size_t* newSize) {
+    bool any = false;
+    for (size_t pos = 8; size - pos >= 12;) {
+        uint32_t length = readBigU32(data + pos);
+        if (length > size - pos - 12) break; // damaged: the decoder says so
+        any = any || (length == 0 && memcmp(data + pos + 4, "IDAT", 4) == 0);
+        pos += 12 + size_t(length);
+    }
+    if (!any) return nullptr;
+    unsigned char* copy = (unsigned char*)malloc(size);
+    if (!copy) return nullptr;
+    size_t pos = 8, out = 8;
+    memcpy(copy, data, 8);
+    while (size - pos >= 12) {
+        uint32_t length = readBigU32(data + pos);
+        if (length > size - pos - 12) break;
+        size_t chunk = 12 + size_t(length);
+        if (length != 0 || memcmp(data + pos + 4, "IDAT", 4) != 0) {
+            memcpy(copy + out, data + pos, chunk);
+            out += chunk;
+        }
+        pos += chunk;
+    }
+    memcpy(copy + out, data + pos, size - pos); // whatever follows, as it is
+    *newSize = out + (size - pos);
+    return copy;
+}
+
+// The decoding proper, of a file without empty image-data chunks.
+bool decodePng(Image& image, const unsigned char* data, size_t size, bool rgbOrder,
+               bool allocateMips) {
     int w, h, channels;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
         return imageFail("damaged PNG file (%s)", stbi_failure_reason());
@@ -57,7 +91,23 @@ bool Image::readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool 
     }
     stbi_image_free(decoded);
     memset(p + level0, 0, total - level0);
-    setPixels(p, w, h, fmt, true, false);
-    mipCount = allocateMips ? 0 : 1;
+    image.setPixels(p, w, h, fmt, true, false);
+    image.mipCount = allocateMips ? 0 : 1;
     return true;
 }
+
+} // namespace
+
+bool Image::readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips) {
+    clear();
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || memcmp(data, signature, 8) != 0) return imageFail("not a PNG file");
+    if (size > size_t(INT_MAX)) return imageFail("the file is larger than 2 GiB");
+    size_t cleanSize = 0;
+    unsigned char* clean = withoutEmptyDataChunks(data, size, &cleanSize);
+    bool ok = decodePng(*this, clean ? clean : data, clean ? cleanSize : size, rgbOrder,
+                        allocateMips);
+    free(clean);
+    return ok;
+}
+

@@ -642,6 +642,12 @@ std::vector<Damaged> damagedFiles() {
         data[png.size() - 20] ^= 0x55;
         add("ok-changed-pixel-data.png", data, true, true); // no checksum is checked
         add("bad-signature.png", Bytes().add(Bytes{0x89, 'P', 'N', 'X'}).add(png), false, false);
+        // An empty image-data chunk before the first (found by fuzzing: the decoder copied
+        // it from a null buffer); the CRC of the empty chunk is 0x35AF061E.
+        Bytes empty(png.begin(), png.begin() + 33);
+        empty.add(Bytes{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
+        empty.insert(empty.end(), png.begin() + 33, png.end());
+        add("ok-empty-data-chunk.png", empty, true, true);
     }
     return list;
 }
@@ -681,6 +687,10 @@ TEST(DamagedFiles, ClippedAndBlackPixels) {
     EXPECT_EQ(Bytes().fill(12, 3), pixelsOf(image));
     ASSERT_TRUE(load(image, "a.pcx", find("ok-run-past-line.pcx")));
     EXPECT_EQ(Bytes().fill(12, 9), pixelsOf(image));
+    Image whole;
+    ASSERT_TRUE(load(whole, "a.png", find("ok-4x3-rgba.png")));
+    ASSERT_TRUE(load(image, "a.png", find("ok-empty-data-chunk.png"))) << lastImageError();
+    EXPECT_EQ(pixelsOf(whole), pixelsOf(image));
 }
 
 TEST(DamagedFiles, FailuresSayWhy) {
