@@ -1,5 +1,5 @@
 // Image library speed against reference implementations on the same input, in one run:
-// block decoding against libsquish, mipmap generation against memcpy of the same bytes,
+// block decoding against libsquish (and BC7 beside DXT5), mipmap generation against memcpy of the same bytes,
 // TGA and BMP reading against stb_image, and resampling and screenshot encoding (TGA, PNG)
 // for the record. After the runs the binary prints each ratio (ours / theirs in throughput;
 // above 1 means faster).
@@ -128,6 +128,59 @@ IMAGE_BENCHMARK(BM_DecompressDXT5_ours);
 IMAGE_BENCHMARK(BM_DecompressDXT5_squish);
 IMAGE_BENCHMARK(BM_DecompressDXT1_squishImage)->UseRealTime();
 IMAGE_BENCHMARK(BM_DecompressDXT5_squishImage)->UseRealTime();
+
+// BC7 blocks are decoded as the DDS file is read: a 2048 x 2048 file (extended header,
+// BC7_UNORM) of blocks of every mode in equal numbers, with random fields (no BC7 encoder
+// is packaged to make real ones, nor a second decoder to compare with), read into RGBA8.
+const std::vector<unsigned char>& bc7File() {
+    static std::vector<unsigned char> file;
+    if (file.empty()) {
+        file.assign(148, 0);
+        auto set = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; i++)
+                file[at + i] = (unsigned char)(v >> (8 * i));
+        };
+        memcpy(file.data(), "DDS ", 4);
+        set(4, 124);
+        set(8, 0x1007);
+        set(12, Side);
+        set(16, Side);
+        set(76, 32);
+        set(80, 4); // a four-character code
+        memcpy(file.data() + 84, "DX10", 4);
+        set(108, 0x1000);
+        set(128, 98); // BC7_UNORM
+        set(132, 3);  // a 2D texture
+        set(140, 1);  // one of them
+        unsigned seed = 11;
+        size_t blocks = size_t(Side / 4) * (Side / 4);
+        for (size_t i = 0; i < blocks; i++) {
+            unsigned char block[16];
+            for (unsigned char& b : block) {
+                seed = seed * 1664525u + 1013904223u;
+                b = (unsigned char)(seed >> 24);
+            }
+            int mode = int(i % 8);
+            block[0] = (unsigned char)((block[0] << (mode + 1)) | (1 << mode));
+            file.insert(file.end(), block, block + 16);
+        }
+    }
+    return file;
+}
+
+void BM_DecodeBC7_ours(benchmark::State& state) {
+    const std::vector<unsigned char>& file = bc7File();
+    for (auto _ : state) {
+        Image image;
+        if (!image.readDDS(file.data(), file.size(), true, false)) {
+            state.SkipWithError(lastImageError());
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(Side) * Side);
+}
+IMAGE_BENCHMARK(BM_DecodeBC7_ours);
 
 // Source bytes: level 0 of the 2048 x 2048 RGBA8 image for both.
 void BM_GenerateMipmaps_ours(benchmark::State& state) {
@@ -299,6 +352,12 @@ int main(int argc, char** argv) {
         double ratio = b->second / a->second;
         printf("%-32s %8.2f %6.2f %s\n", p.what, ratio, p.goal, ratio >= p.goal ? "met" : "MISSED");
     }
+    // BC7 has no second decoder here to race: beside DXT5, ours against ours.
+    auto bc7 = reporter.seconds.find("BM_DecodeBC7_ours");
+    auto dxt5 = reporter.seconds.find("BM_DecompressDXT5_ours");
+    if (bc7 != reporter.seconds.end() && dxt5 != reporter.seconds.end())
+        printf("%-32s %8.2f  (BC7 %.2f ms, DXT5 %.2f ms for %d x %d)\n", "BC7 decode time / DXT5's",
+               bc7->second / dxt5->second, bc7->second * 1e3, dxt5->second * 1e3, Side, Side);
     benchmark::Shutdown();
     return 0;
 }

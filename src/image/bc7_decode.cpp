@@ -108,8 +108,9 @@ inline unsigned char interpolate(unsigned e0, unsigned e1, unsigned w) {
     return (unsigned char)(((64 - w) * e0 + w * e1 + 32) >> 6);
 }
 
-// One block into 16 pixels of R, G, B, A.
-void decodeBlock(const unsigned char* block, unsigned char out[16][4]) {
+// One block into 16 pixels as little-endian words, red at bit `redShift`, green at 8, blue
+// at `blueShift`, alpha at 24.
+void decodeBlock(const unsigned char* block, int redShift, int blueShift, uint32_t out[16]) {
     int mode = 0;
     while (mode < 8 && !(block[0] & (1 << mode)))
         mode++;
@@ -153,50 +154,59 @@ void decodeBlock(const unsigned char* block, unsigned char out[16][4]) {
     }
 
     unsigned subset[16];
-    for (int i = 0; i < 16; i++)
-        subset[i] = m.subsets == 1   ? 0
-                    : m.subsets == 2 ? (partition2[partition] >> i) & 1
-                                     : (partition3[partition] >> (2 * i)) & 3;
-    auto anchor = [&](int i) {
-        if (i == 0) return true;
-        if (m.subsets == 2) return i == anchor2[partition];
-        if (m.subsets == 3) return i == anchor3[0][partition] || i == anchor3[1][partition];
-        return false;
-    };
+    uint32_t anchors = 1; // the pixels whose index has one bit less
+    if (m.subsets == 2) {
+        for (int i = 0; i < 16; i++)
+            subset[i] = (partition2[partition] >> i) & 1;
+        anchors |= 1u << anchor2[partition];
+    } else if (m.subsets == 3) {
+        for (int i = 0; i < 16; i++)
+            subset[i] = (partition3[partition] >> (2 * i)) & 3;
+        anchors |= (1u << anchor3[0][partition]) | (1u << anchor3[1][partition]);
+    } else {
+        memset(subset, 0, sizeof subset);
+    }
     unsigned index[16], second[16];
     for (int i = 0; i < 16; i++)
-        index[i] = bits.get(m.indexBits - (anchor(i) ? 1 : 0));
+        index[i] = bits.get(m.indexBits - int((anchors >> i) & 1));
     for (int i = 0; m.secondIndexBits && i < 16; i++)
         second[i] = bits.get(m.secondIndexBits - (i == 0 ? 1 : 0));
 
-    const unsigned char* colourWeights = weightsFor(m.indexBits);
-    const unsigned char* alphaWeights = colourWeights;
+    int colourIndexBits = m.indexBits, alphaIndexBits = m.indexBits;
     const unsigned* colourIndex = index;
     const unsigned* alphaIndex = index;
     if (m.secondIndexBits) {
         // Mode 4's selector bit swaps which index set (2 or 3 bits) serves colour and alpha.
-        const unsigned char* secondWeights = weightsFor(m.secondIndexBits);
         if (selector) {
-            colourWeights = secondWeights;
+            colourIndexBits = m.secondIndexBits;
             colourIndex = second;
         } else {
-            alphaWeights = secondWeights;
+            alphaIndexBits = m.secondIndexBits;
             alphaIndex = second;
         }
     }
+    // Every colour and alpha the indices can pick, per subset, interpolated once.
+    unsigned char colours[3][16][3], alphas[3][16];
+    const unsigned char* cw = weightsFor(colourIndexBits);
+    const unsigned char* aw = weightsFor(alphaIndexBits);
+    for (int s = 0; s < m.subsets; s++) {
+        const unsigned* e0 = e[2 * s];
+        const unsigned* e1 = e[2 * s + 1];
+        for (int k = 0; k < (1 << colourIndexBits); k++)
+            for (int c = 0; c < 3; c++)
+                colours[s][k][c] = interpolate(e0[c], e1[c], cw[k]);
+        for (int k = 0; k < (1 << alphaIndexBits); k++)
+            alphas[s][k] = interpolate(e0[3], e1[3], aw[k]);
+    }
     for (int i = 0; i < 16; i++) {
-        const unsigned* e0 = e[2 * subset[i]];
-        const unsigned* e1 = e[2 * subset[i] + 1];
-        unsigned cw = colourWeights[colourIndex[i]], aw = alphaWeights[alphaIndex[i]];
-        unsigned char* px = out[i];
-        for (int c = 0; c < 3; c++)
-            px[c] = interpolate(e0[c], e1[c], cw);
-        px[3] = interpolate(e0[3], e1[3], aw);
+        const unsigned char* c = colours[subset[i]][colourIndex[i]];
+        unsigned px[4] = {c[0], c[1], c[2], alphas[subset[i]][alphaIndex[i]]};
         if (rotation) {
-            unsigned char t = px[3];
+            unsigned t = px[3];
             px[3] = px[rotation - 1];
             px[rotation - 1] = t;
         }
+        out[i] = (px[0] << redShift) | (px[1] << 8) | (px[2] << blueShift) | (px[3] << 24);
     }
 }
 
@@ -204,19 +214,17 @@ void decodeBlock(const unsigned char* block, unsigned char out[16][4]) {
 
 void decodeBc7Level(const unsigned char* src, int w, int h, bool rgbOrder, unsigned char* dst) {
     int bw = (w + 3) / 4, bh = (h + 3) / 4;
-    int redAt = rgbOrder ? 0 : 2, blueAt = rgbOrder ? 2 : 0;
-    for (int by = 0; by < bh; by++)
+    int redShift = rgbOrder ? 0 : 16, blueShift = rgbOrder ? 16 : 0;
+    size_t rowBytes = size_t(w) * 4;
+    for (int by = 0; by < bh; by++) {
+        int rows = h - by * 4 < 4 ? h - by * 4 : 4;
         for (int bx = 0; bx < bw; bx++, src += 16) {
-            unsigned char px[16][4];
-            decodeBlock(src, px);
-            for (int y = 0; y < 4 && by * 4 + y < h; y++)
-                for (int x = 0; x < 4 && bx * 4 + x < w; x++) {
-                    const unsigned char* p = px[4 * y + x];
-                    unsigned char* o = dst + (size_t(by * 4 + y) * w + bx * 4 + x) * 4;
-                    o[redAt] = p[0];
-                    o[1] = p[1];
-                    o[blueAt] = p[2];
-                    o[3] = p[3];
-                }
+            int cols = w - bx * 4 < 4 ? w - bx * 4 : 4;
+            uint32_t px[16];
+            decodeBlock(src, redShift, blueShift, px);
+            unsigned char* o = dst + size_t(by) * 4 * rowBytes + size_t(bx) * 16;
+            for (int r = 0; r < rows; r++)
+                memcpy(o + r * rowBytes, px + 4 * r, size_t(cols) * 4);
         }
+    }
 }
