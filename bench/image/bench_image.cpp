@@ -1,7 +1,7 @@
 // Image library speed against reference implementations on the same input, in one run:
-// block decoding against libsquish (and BC7 beside DXT5), mipmap generation against memcpy of the same bytes,
-// TGA and BMP reading against stb_image, and resampling and screenshot encoding (TGA, PNG)
-// for the record. After the runs the binary prints each ratio (ours / theirs in throughput;
+// block decoding against libsquish (and BC7 beside DXT5), mipmap generation against memcpy of the
+// same bytes, TGA and BMP reading against stb_image, and resampling and screenshot encoding (TGA,
+// PNG) for the record. After the runs the binary prints each ratio (ours / theirs in throughput;
 // above 1 means faster).
 #include "image/image.h"
 

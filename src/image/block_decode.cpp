@@ -325,6 +325,7 @@ void decodeBc4Level(const unsigned char* src, int w, int h, unsigned char* dst) 
             for (int y = 0; y < 4; y++)
                 for (int x = 0; x < 4; x++, indices >>= 3)
                     if (by * 4 + y < h && bx * 4 + x < w)
-                        dst[size_t(by * 4 + y) * w + bx * 4 + x] = (unsigned char)values[indices & 7];
+                        dst[size_t(by * 4 + y) * w + bx * 4 + x] =
+                            (unsigned char)values[indices & 7];
         }
 }

@@ -110,8 +110,8 @@ bool setupMasks(MaskLayout& layout, const uint32_t masks[4], int pixelBits, cons
                              "%d-bit pixel",
                              kind, names[c], m, pixelBits);
         if (m & used)
-            return imageFail("%s bit fields cannot be placed: %s mask 0x%X overlaps another",
-                             kind, names[c], m);
+            return imageFail("%s bit fields cannot be placed: %s mask 0x%X overlaps another", kind,
+                             names[c], m);
         uint32_t low = m & (~m + 1); // lowest set bit; one run means m + low is a power of two
         uint32_t next = m + low;
         if (m && (next & (next - 1)) != 0)
@@ -148,29 +148,122 @@ namespace {
 // Names of the DXGI format numbers of the extended header, for the messages that refuse one.
 const char* dxgiName(uint32_t f) {
     static const char* const names[] = {
-        "UNKNOWN", "R32G32B32A32_TYPELESS", "R32G32B32A32_FLOAT", "R32G32B32A32_UINT",
-        "R32G32B32A32_SINT", "R32G32B32_TYPELESS", "R32G32B32_FLOAT", "R32G32B32_UINT",
-        "R32G32B32_SINT", "R16G16B16A16_TYPELESS", "R16G16B16A16_FLOAT", "R16G16B16A16_UNORM",
-        "R16G16B16A16_UINT", "R16G16B16A16_SNORM", "R16G16B16A16_SINT", "R32G32_TYPELESS",
-        "R32G32_FLOAT", "R32G32_UINT", "R32G32_SINT", "R32G8X24_TYPELESS",
-        "D32_FLOAT_S8X24_UINT", "R32_FLOAT_X8X24_TYPELESS", "X32_TYPELESS_G8X24_UINT",
-        "R10G10B10A2_TYPELESS", "R10G10B10A2_UNORM", "R10G10B10A2_UINT", "R11G11B10_FLOAT",
-        "R8G8B8A8_TYPELESS", "R8G8B8A8_UNORM", "R8G8B8A8_UNORM_SRGB", "R8G8B8A8_UINT",
-        "R8G8B8A8_SNORM", "R8G8B8A8_SINT", "R16G16_TYPELESS", "R16G16_FLOAT", "R16G16_UNORM",
-        "R16G16_UINT", "R16G16_SNORM", "R16G16_SINT", "R32_TYPELESS", "D32_FLOAT", "R32_FLOAT",
-        "R32_UINT", "R32_SINT", "R24G8_TYPELESS", "D24_UNORM_S8_UINT", "R24_UNORM_X8_TYPELESS",
-        "X24_TYPELESS_G8_UINT", "R8G8_TYPELESS", "R8G8_UNORM", "R8G8_UINT", "R8G8_SNORM",
-        "R8G8_SINT", "R16_TYPELESS", "R16_FLOAT", "D16_UNORM", "R16_UNORM", "R16_UINT",
-        "R16_SNORM", "R16_SINT", "R8_TYPELESS", "R8_UNORM", "R8_UINT", "R8_SNORM", "R8_SINT",
-        "A8_UNORM", "R1_UNORM", "R9G9B9E5_SHAREDEXP", "R8G8_B8G8_UNORM", "G8R8_G8B8_UNORM",
-        "BC1_TYPELESS", "BC1_UNORM", "BC1_UNORM_SRGB", "BC2_TYPELESS", "BC2_UNORM",
-        "BC2_UNORM_SRGB", "BC3_TYPELESS", "BC3_UNORM", "BC3_UNORM_SRGB", "BC4_TYPELESS",
-        "BC4_UNORM", "BC4_SNORM", "BC5_TYPELESS", "BC5_UNORM", "BC5_SNORM", "B5G6R5_UNORM",
-        "B5G5R5A1_UNORM", "B8G8R8A8_UNORM", "B8G8R8X8_UNORM", "R10G10B10_XR_BIAS_A2_UNORM",
-        "B8G8R8A8_TYPELESS", "B8G8R8A8_UNORM_SRGB", "B8G8R8X8_TYPELESS", "B8G8R8X8_UNORM_SRGB",
-        "BC6H_TYPELESS", "BC6H_UF16", "BC6H_SF16", "BC7_TYPELESS", "BC7_UNORM", "BC7_UNORM_SRGB",
-        "AYUV", "Y410", "Y416", "NV12", "P010", "P016", "420_OPAQUE", "YUY2", "Y210", "Y216",
-        "NV11", "AI44", "IA44", "P8", "A8P8", "B4G4R4A4_UNORM",
+        "UNKNOWN",
+        "R32G32B32A32_TYPELESS",
+        "R32G32B32A32_FLOAT",
+        "R32G32B32A32_UINT",
+        "R32G32B32A32_SINT",
+        "R32G32B32_TYPELESS",
+        "R32G32B32_FLOAT",
+        "R32G32B32_UINT",
+        "R32G32B32_SINT",
+        "R16G16B16A16_TYPELESS",
+        "R16G16B16A16_FLOAT",
+        "R16G16B16A16_UNORM",
+        "R16G16B16A16_UINT",
+        "R16G16B16A16_SNORM",
+        "R16G16B16A16_SINT",
+        "R32G32_TYPELESS",
+        "R32G32_FLOAT",
+        "R32G32_UINT",
+        "R32G32_SINT",
+        "R32G8X24_TYPELESS",
+        "D32_FLOAT_S8X24_UINT",
+        "R32_FLOAT_X8X24_TYPELESS",
+        "X32_TYPELESS_G8X24_UINT",
+        "R10G10B10A2_TYPELESS",
+        "R10G10B10A2_UNORM",
+        "R10G10B10A2_UINT",
+        "R11G11B10_FLOAT",
+        "R8G8B8A8_TYPELESS",
+        "R8G8B8A8_UNORM",
+        "R8G8B8A8_UNORM_SRGB",
+        "R8G8B8A8_UINT",
+        "R8G8B8A8_SNORM",
+        "R8G8B8A8_SINT",
+        "R16G16_TYPELESS",
+        "R16G16_FLOAT",
+        "R16G16_UNORM",
+        "R16G16_UINT",
+        "R16G16_SNORM",
+        "R16G16_SINT",
+        "R32_TYPELESS",
+        "D32_FLOAT",
+        "R32_FLOAT",
+        "R32_UINT",
+        "R32_SINT",
+        "R24G8_TYPELESS",
+        "D24_UNORM_S8_UINT",
+        "R24_UNORM_X8_TYPELESS",
+        "X24_TYPELESS_G8_UINT",
+        "R8G8_TYPELESS",
+        "R8G8_UNORM",
+        "R8G8_UINT",
+        "R8G8_SNORM",
+        "R8G8_SINT",
+        "R16_TYPELESS",
+        "R16_FLOAT",
+        "D16_UNORM",
+        "R16_UNORM",
+        "R16_UINT",
+        "R16_SNORM",
+        "R16_SINT",
+        "R8_TYPELESS",
+        "R8_UNORM",
+        "R8_UINT",
+        "R8_SNORM",
+        "R8_SINT",
+        "A8_UNORM",
+        "R1_UNORM",
+        "R9G9B9E5_SHAREDEXP",
+        "R8G8_B8G8_UNORM",
+        "G8R8_G8B8_UNORM",
+        "BC1_TYPELESS",
+        "BC1_UNORM",
+        "BC1_UNORM_SRGB",
+        "BC2_TYPELESS",
+        "BC2_UNORM",
+        "BC2_UNORM_SRGB",
+        "BC3_TYPELESS",
+        "BC3_UNORM",
+        "BC3_UNORM_SRGB",
+        "BC4_TYPELESS",
+        "BC4_UNORM",
+        "BC4_SNORM",
+        "BC5_TYPELESS",
+        "BC5_UNORM",
+        "BC5_SNORM",
+        "B5G6R5_UNORM",
+        "B5G5R5A1_UNORM",
+        "B8G8R8A8_UNORM",
+        "B8G8R8X8_UNORM",
+        "R10G10B10_XR_BIAS_A2_UNORM",
+        "B8G8R8A8_TYPELESS",
+        "B8G8R8A8_UNORM_SRGB",
+        "B8G8R8X8_TYPELESS",
+        "B8G8R8X8_UNORM_SRGB",
+        "BC6H_TYPELESS",
+        "BC6H_UF16",
+        "BC6H_SF16",
+        "BC7_TYPELESS",
+        "BC7_UNORM",
+        "BC7_UNORM_SRGB",
+        "AYUV",
+        "Y410",
+        "Y416",
+        "NV12",
+        "P010",
+        "P016",
+        "420_OPAQUE",
+        "YUY2",
+        "Y210",
+        "Y216",
+        "NV11",
+        "AI44",
+        "IA44",
+        "P8",
+        "A8P8",
+        "B4G4R4A4_UNORM",
     };
     return f < sizeof(names) / sizeof(names[0]) ? names[f] : "unknown";
 }
@@ -178,27 +271,37 @@ const char* dxgiName(uint32_t f) {
 // The older numeric format codes some writers put where the four characters go.
 const char* d3dFormatName(uint32_t f) {
     switch (f) {
-    case 36: return "A16B16G16R16";
-    case 110: return "Q16W16V16U16";
-    case 111: return "R16F";
-    case 112: return "G16R16F";
-    case 113: return "A16B16G16R16F";
-    case 114: return "R32F";
-    case 115: return "G32R32F";
-    case 116: return "A32B32G32R32F";
-    case 117: return "CxV8U8";
-    default: return "unknown";
+    case 36:
+        return "A16B16G16R16";
+    case 110:
+        return "Q16W16V16U16";
+    case 111:
+        return "R16F";
+    case 112:
+        return "G16R16F";
+    case 113:
+        return "A16B16G16R16F";
+    case 114:
+        return "R32F";
+    case 115:
+        return "G32R32F";
+    case 116:
+        return "A32B32G32R32F";
+    case 117:
+        return "CxV8U8";
+    default:
+        return "unknown";
     }
 }
 
 // How the stored bytes of a DDS file become the Image's pixels.
 enum class DdsData {
-    AsStored,      // the bytes are the format's (B, G, R(, A) for RGB8 and RGBA8)
-    RgbaOrder,     // RGBA8 stored R, G, B, A
-    Bc4,           // one-channel blocks of the DXT5 alpha layout, decoded to L8
-    Bc7,           // BC7 blocks, decoded to RGBA8
-    Masked,        // packed pixels placed by the header's masks, to RGB8 or RGBA8
-    OpaqueStored,  // 32-bit B, G, R and an unused byte: RGBA8 with alpha 255
+    AsStored,     // the bytes are the format's (B, G, R(, A) for RGB8 and RGBA8)
+    RgbaOrder,    // RGBA8 stored R, G, B, A
+    Bc4,          // one-channel blocks of the DXT5 alpha layout, decoded to L8
+    Bc7,          // BC7 blocks, decoded to RGBA8
+    Masked,       // packed pixels placed by the header's masks, to RGB8 or RGBA8
+    OpaqueStored, // 32-bit B, G, R and an unused byte: RGBA8 with alpha 255
 };
 
 bool isCode(const unsigned char* code, const char* text) {
@@ -260,16 +363,55 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
         if (arraySize > 1)
             return imageFail("unsupported DDS format: array of %u textures", arraySize);
         switch (dxgi) {
-        case 70: case 71: case 72: fmt = DXT1; break;
-        case 73: case 74: case 75: fmt = DXT3; break;
-        case 76: case 77: case 78: fmt = DXT5; break;
-        case 82: case 83: fmt = ATI2; break;
-        case 79: case 80: fmt = L8; stored = DdsData::Bc4; break;
-        case 97: case 98: case 99: fmt = RGBA8; stored = DdsData::Bc7; break;
-        case 27: case 28: case 29: fmt = RGBA8; stored = DdsData::RgbaOrder; break;
-        case 87: case 90: case 91: fmt = RGBA8; break;
-        case 60: case 61: fmt = L8; break;
-        case 48: case 49: fmt = LA8; break;
+        case 70:
+        case 71:
+        case 72:
+            fmt = DXT1;
+            break;
+        case 73:
+        case 74:
+        case 75:
+            fmt = DXT3;
+            break;
+        case 76:
+        case 77:
+        case 78:
+            fmt = DXT5;
+            break;
+        case 82:
+        case 83:
+            fmt = ATI2;
+            break;
+        case 79:
+        case 80:
+            fmt = L8;
+            stored = DdsData::Bc4;
+            break;
+        case 97:
+        case 98:
+        case 99:
+            fmt = RGBA8;
+            stored = DdsData::Bc7;
+            break;
+        case 27:
+        case 28:
+        case 29:
+            fmt = RGBA8;
+            stored = DdsData::RgbaOrder;
+            break;
+        case 87:
+        case 90:
+        case 91:
+            fmt = RGBA8;
+            break;
+        case 60:
+        case 61:
+            fmt = L8;
+            break;
+        case 48:
+        case 49:
+            fmt = LA8;
+            break;
         default:
             return imageFail("unsupported DDS format: DXGI %u (%s)", dxgi, dxgiName(dxgi));
         }
@@ -293,8 +435,8 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
         fmt = bits == 24 ? RGB8 : RGBA8;
         bool plain = masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
                      (bits == 24 || alphaMask == 0xFF000000u || alphaMask == 0);
-        bool noAlpha = bits == 32 && (pixelFlags & rgbFlag) && !(pixelFlags & alphaFlag) &&
-                       alphaMask == 0;
+        bool noAlpha =
+            bits == 32 && (pixelFlags & rgbFlag) && !(pixelFlags & alphaFlag) && alphaMask == 0;
         if ((pixelFlags & rgbFlag) && !plain && setupMasks(layout, masks, int(bits), "DDS")) {
             stored = DdsData::Masked;
             if (noAlpha) layout.hasAlpha = false;
@@ -312,16 +454,17 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
         levels = headerMips < uint32_t(full) ? int(headerMips) : full;
     // What the file must hold: the blocks of the decoded kinds are sized as the formats of
     // the same block size.
-    int storedFormat = stored == DdsData::Bc4   ? DXT1
-                       : stored == DdsData::Bc7 ? DXT5
-                       : stored == DdsData::Masked ? (bits == 16 ? L16 : bits == 24 ? RGB8 : RGBA8)
+    int storedFormat = stored == DdsData::Bc4      ? DXT1
+                       : stored == DdsData::Bc7    ? DXT5
+                       : stored == DdsData::Masked ? (bits == 16   ? L16
+                                                      : bits == 24 ? RGB8
+                                                                   : RGBA8)
                                                    : fmt;
     size_t need = size_t(chainBytes(int(w), int(h), 0, levels, storedFormat));
     size_t n = size_t(chainBytes(int(w), int(h), 0, levels, fmt));
     if (size - offset < need)
         return imageFail("file too short: %d level%s of %ux%u %s need %zu bytes, %zu present",
-                         levels, levels > 1 ? "s" : "", w, h, formatName(fmt), need,
-                         size - offset);
+                         levels, levels > 1 ? "s" : "", w, h, formatName(fmt), need, size - offset);
     // Uncompressed images get room for the whole chain so that it can be generated in place.
     size_t total =
         allocateMips && fmt <= RGBA32F ? size_t(chainBytes(int(w), int(h), 0, AllLevels, fmt)) : n;
@@ -354,8 +497,8 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
             else if (stored == DdsData::Bc7)
                 decodeBc7Level(src, lw, lh, rgbOrder, dst);
             else
-                decodeMasked(layout, src, size_t(lw) * lh, int(bits / 8), dst,
-                             bytesPerPixel(fmt), rgbOrder);
+                decodeMasked(layout, src, size_t(lw) * lh, int(bits / 8), dst, bytesPerPixel(fmt),
+                             rgbOrder);
             src += chainBytes(int(w), int(h), level, 1, storedFormat);
         }
         break;
@@ -534,11 +677,11 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
     }
     pos += mapBytes;
 
-    PixelFormat fmt = depth == 32                ? RGBA8
-                      : depth == 16 && grey      ? LA8
-                      : depth == 16              ? RGBA8
-                      : depth == 24 || hasMap    ? RGB8
-                                                 : L8;
+    PixelFormat fmt = depth == 32             ? RGBA8
+                      : depth == 16 && grey   ? LA8
+                      : depth == 16           ? RGBA8
+                      : depth == 24 || hasMap ? RGB8
+                                              : L8;
     if (!checkImageSize(w, h, fmt)) return false;
     int b = depth / 8;
     size_t count = size_t(w) * h;
@@ -555,7 +698,7 @@ bool Image::readTGA(const unsigned char* data, size_t size, bool rgbOrder, bool 
     }
 
     if (!allocatePixels(*this, w, h, fmt, allocateMips)) return false;
-    TgaPixelWriter out{pixels,   size_t(w), size_t(h), topDown, depth, b, bytesPerPixel(fmt),
+    TgaPixelWriter out{pixels,   size_t(w), size_t(h),  topDown, depth, b, bytesPerPixel(fmt),
                        rgbOrder, hasMap,    fmt == LA8, palette};
     if (!runLength) {
         out.literal(stored, count);
@@ -613,8 +756,8 @@ bool Image::readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool 
                              count == 4 ? readU32(data + 66) : 0};
         if (!setupMasks(layout, masks, bits, "BMP")) return false;
         masked = true;
-        plainOrder = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
-                     masks[2] == 0xFF && (masks[3] == 0xFF000000u || masks[3] == 0);
+        plainOrder = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+                     (masks[3] == 0xFF000000u || masks[3] == 0);
         fmt = bits == 32 || layout.hasAlpha ? RGBA8 : RGB8;
     } else if (bits == 16 && compression == 0) {
         const uint32_t masks[4] = {0x7C00, 0x3E0, 0x1F, 0}; // 5-5-5, the top bit unused

@@ -105,9 +105,8 @@ bool Image::readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool 
     if (size > size_t(INT_MAX)) return imageFail("the file is larger than 2 GiB");
     size_t cleanSize = 0;
     unsigned char* clean = withoutEmptyDataChunks(data, size, &cleanSize);
-    bool ok = decodePng(*this, clean ? clean : data, clean ? cleanSize : size, rgbOrder,
-                        allocateMips);
+    bool ok =
+        decodePng(*this, clean ? clean : data, clean ? cleanSize : size, rgbOrder, allocateMips);
     free(clean);
     return ok;
 }
-

@@ -62,14 +62,22 @@ struct Fixture {
 };
 
 const Fixture fixtures[] = {
-    {"tga-24.tga", RGB8, 13, 7, 1, 0},        {"tga-32.tga", RGBA8, 13, 7, 1, 0},
-    {"tga-24-rle.tga", RGB8, 13, 7, 1, 0},    {"tga-32-rle.tga", RGBA8, 13, 7, 1, 0},
-    {"tga-8-grey.tga", L8, 13, 7, 1, 0},      {"tga-8-map16.tga", RGB8, 13, 7, 1, 0},
-    {"tga-8-map-rle.tga", RGB8, 13, 7, 1, 0}, {"bmp-24.bmp", RGB8, 13, 7, 1, 0},
-    {"bmp-32-v5.bmp", RGBA8, 13, 7, 1, 0},    {"bmp-8.bmp", RGB8, 13, 7, 1, 0},
-    {"pcx-8.pcx", RGB8, 13, 7, 1, 0},         {"pcx-24.pcx", RGB8, 13, 7, 1, 0},
-    {"dds-24.dds", RGB8, 13, 7, 1, 0},        {"dds-32.dds", RGBA8, 13, 7, 1, 0},
-    {"dds-dxt1-mips.dds", DXT1, 16, 8, 5, 8}, {"dds-dxt5-mips.dds", DXT5, 16, 8, 5, 8},
+    {"tga-24.tga", RGB8, 13, 7, 1, 0},
+    {"tga-32.tga", RGBA8, 13, 7, 1, 0},
+    {"tga-24-rle.tga", RGB8, 13, 7, 1, 0},
+    {"tga-32-rle.tga", RGBA8, 13, 7, 1, 0},
+    {"tga-8-grey.tga", L8, 13, 7, 1, 0},
+    {"tga-8-map16.tga", RGB8, 13, 7, 1, 0},
+    {"tga-8-map-rle.tga", RGB8, 13, 7, 1, 0},
+    {"bmp-24.bmp", RGB8, 13, 7, 1, 0},
+    {"bmp-32-v5.bmp", RGBA8, 13, 7, 1, 0},
+    {"bmp-8.bmp", RGB8, 13, 7, 1, 0},
+    {"pcx-8.pcx", RGB8, 13, 7, 1, 0},
+    {"pcx-24.pcx", RGB8, 13, 7, 1, 0},
+    {"dds-24.dds", RGB8, 13, 7, 1, 0},
+    {"dds-32.dds", RGBA8, 13, 7, 1, 0},
+    {"dds-dxt1-mips.dds", DXT1, 16, 8, 5, 8},
+    {"dds-dxt5-mips.dds", DXT5, 16, 8, 5, 8},
     // Channels placed by bit masks.
     {"bmp-16-565.bmp", RGB8, 13, 7, 1, 0, {5, 6, 5, 8}},
     {"bmp-16-555.bmp", RGB8, 13, 7, 1, 0, {5, 5, 5, 8}},
@@ -86,17 +94,22 @@ const Fixture fixtures[] = {
     {"dds-16-555.dds", RGB8, 13, 7, 1, 0},
     {"dds-16-1555.dds", RGBA8, 13, 7, 1, 0, {5, 5, 5, 1}},
     {"dds-16-4444.dds", RGBA8, 13, 7, 1, 0, {4, 4, 4, 4}},
-    {"tga-16-grey-alpha.tga", LA8, 13, 7, 1, 0}, {"tga-16-grey-alpha-rle.tga", LA8, 13, 7, 1, 0},
+    {"tga-16-grey-alpha.tga", LA8, 13, 7, 1, 0},
+    {"tga-16-grey-alpha-rle.tga", LA8, 13, 7, 1, 0},
     {"tga-24-right-to-left.tga", RGB8, 13, 7, 1, 0},
     {"tga-32-rle-right-to-left.tga", RGBA8, 13, 7, 1, 0},
     // Pillow's decodes: BC4 blocks as L8, BC7 blocks of every mode, partition, rotation and
     // index selection, and blocks without a mode (transparent black). Both exact.
-    {"dds-bc4-ati1.dds", L8, 254, 14, 1, 0},  {"dds-bc7-modes.dds", RGBA8, 254, 34, 1, 0},
+    {"dds-bc4-ati1.dds", L8, 254, 14, 1, 0},
+    {"dds-bc7-modes.dds", RGBA8, 254, 34, 1, 0},
     // PNG of every colour type; 16-bit channels keep their high byte where ImageMagick
     // rounds.
-    {"png-grey.png", L8, 13, 7, 1, 0},        {"png-grey-alpha.png", LA8, 13, 7, 1, 0},
-    {"png-rgb-16.png", RGB8, 13, 7, 1, 1},    {"png-rgba-interlaced.png", RGBA8, 13, 7, 1, 0},
-    {"png-palette.png", RGB8, 13, 7, 1, 0},   {"png-1-bit.png", L8, 13, 7, 1, 0},
+    {"png-grey.png", L8, 13, 7, 1, 0},
+    {"png-grey-alpha.png", LA8, 13, 7, 1, 0},
+    {"png-rgb-16.png", RGB8, 13, 7, 1, 1},
+    {"png-rgba-interlaced.png", RGBA8, 13, 7, 1, 0},
+    {"png-palette.png", RGB8, 13, 7, 1, 0},
+    {"png-1-bit.png", L8, 13, 7, 1, 0},
 };
 
 TEST(Interop, OurPixelsAreImageMagicksPixels) {

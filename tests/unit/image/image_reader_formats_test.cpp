@@ -21,28 +21,91 @@ TEST(BmpReader, BitFieldsPlaceEachChannelByItsMask) {
         int maskCount; // after a 40-byte header
         Bytes stored;  // one pixel
         PixelFormat format;
-        Bytes rgba;    // R, G, B(, A)
+        Bytes rgba; // R, G, B(, A)
     } cases[] = {
-        {"red in the low byte, no alpha", 32, 3, 40, {0xFF, 0xFF00, 0xFF0000, 0}, 3,
-         {10, 20, 30, 99}, RGBA8, {10, 20, 30, 255}},
-        {"alpha bit fields A B G R", 32, 6, 40, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, 4,
-         {40, 30, 20, 10}, RGBA8, {10, 20, 30, 40}},
-        {"B G R A in a version-5 header", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0,
-         {1, 2, 3, 4}, RGBA8, {3, 2, 1, 4}},
-        {"B G R without alpha in a version-4 header", 32, 3, 108, {0xFF0000, 0xFF00, 0xFF, 0},
-         0, {1, 2, 3, 4}, RGBA8, {3, 2, 1, 255}},
-        {"10-bit channels keep their top 8 bits", 32, 3, 108, {0x3FF00000, 0xFFC00, 0x3FF, 0},
-         0, {0xFF, 0x03, 0x00, 0x30}, RGBA8, {0xC0, 0x00, 0xFF, 255}},
+        {"red in the low byte, no alpha",
+         32,
+         3,
+         40,
+         {0xFF, 0xFF00, 0xFF0000, 0},
+         3,
+         {10, 20, 30, 99},
+         RGBA8,
+         {10, 20, 30, 255}},
+        {"alpha bit fields A B G R",
+         32,
+         6,
+         40,
+         {0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+         4,
+         {40, 30, 20, 10},
+         RGBA8,
+         {10, 20, 30, 40}},
+        {"B G R A in a version-5 header",
+         32,
+         3,
+         124,
+         {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         0,
+         {1, 2, 3, 4},
+         RGBA8,
+         {3, 2, 1, 4}},
+        {"B G R without alpha in a version-4 header",
+         32,
+         3,
+         108,
+         {0xFF0000, 0xFF00, 0xFF, 0},
+         0,
+         {1, 2, 3, 4},
+         RGBA8,
+         {3, 2, 1, 255}},
+        {"10-bit channels keep their top 8 bits",
+         32,
+         3,
+         108,
+         {0x3FF00000, 0xFFC00, 0x3FF, 0},
+         0,
+         {0xFF, 0x03, 0x00, 0x30},
+         RGBA8,
+         {0xC0, 0x00, 0xFF, 255}},
         {"5-6-5 red", 16, 3, 52, {0xF800, 0x7E0, 0x1F, 0}, 0, {0x00, 0xF8}, RGB8, {255, 0, 0}},
         {"5-6-5 green", 16, 3, 40, {0xF800, 0x7E0, 0x1F, 0}, 3, {0xE0, 0x07}, RGB8, {0, 255, 0}},
-        {"5-6-5 top bits repeated", 16, 3, 52, {0xF800, 0x7E0, 0x1F, 0}, 0, {0x10, 0x84}, RGB8,
+        {"5-6-5 top bits repeated",
+         16,
+         3,
+         52,
+         {0xF800, 0x7E0, 0x1F, 0},
+         0,
+         {0x10, 0x84},
+         RGB8,
          {132, 130, 132}},
-        {"4-4-4-4 with alpha", 16, 3, 56, {0xF00, 0xF0, 0xF, 0xF000}, 0, {0x00, 0x8F}, RGBA8,
+        {"4-4-4-4 with alpha",
+         16,
+         3,
+         56,
+         {0xF00, 0xF0, 0xF, 0xF000},
+         0,
+         {0x00, 0x8F},
+         RGBA8,
          {255, 0, 0, 136}},
-        {"1-5-5-5 with alpha", 16, 6, 40, {0x7C00, 0x3E0, 0x1F, 0x8000}, 4, {0x1F, 0x80}, RGBA8,
+        {"1-5-5-5 with alpha",
+         16,
+         6,
+         40,
+         {0x7C00, 0x3E0, 0x1F, 0x8000},
+         4,
+         {0x1F, 0x80},
+         RGBA8,
          {0, 0, 255, 255}},
         {"plain 16 bits are 5-5-5", 16, 0, 40, {0, 0, 0, 0}, 0, {0x00, 0x7C}, RGB8, {255, 0, 0}},
-        {"plain 16 bits: the top bit is unused", 16, 0, 40, {0, 0, 0, 0}, 0, {0x00, 0x80}, RGB8,
+        {"plain 16 bits: the top bit is unused",
+         16,
+         0,
+         40,
+         {0, 0, 0, 0},
+         0,
+         {0x00, 0x80},
+         RGB8,
          {0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -193,10 +256,10 @@ TEST(DdsReader, ExtendedHeaderFormats) {
         const char* sameAs; // four-character code of the file that must read the same
         PixelFormat format;
     } cases[] = {
-        {71, bc1, "DXT1", DXT1}, {72, bc1, "DXT1", DXT1}, {74, bc3, "DXT3", DXT3},
-        {75, bc3, "DXT3", DXT3}, {77, bc3, "DXT5", DXT5}, {78, bc3, "DXT5", DXT5},
-        {83, bc3, "ATI2", ATI2}, {80, bc1, "ATI1", L8},   {98, bc3, nullptr, RGBA8},
-        {99, bc3, nullptr, RGBA8}, {87, rgba, nullptr, RGBA8}, {91, rgba, nullptr, RGBA8},
+        {71, bc1, "DXT1", DXT1},    {72, bc1, "DXT1", DXT1},    {74, bc3, "DXT3", DXT3},
+        {75, bc3, "DXT3", DXT3},    {77, bc3, "DXT5", DXT5},    {78, bc3, "DXT5", DXT5},
+        {83, bc3, "ATI2", ATI2},    {80, bc1, "ATI1", L8},      {98, bc3, nullptr, RGBA8},
+        {99, bc3, nullptr, RGBA8},  {87, rgba, nullptr, RGBA8}, {91, rgba, nullptr, RGBA8},
         {28, rgba, nullptr, RGBA8}, {29, rgba, nullptr, RGBA8}, {61, rgba, nullptr, L8},
         {49, rgba, nullptr, LA8},
     };
@@ -283,7 +346,8 @@ TEST(DdsReader, DecodedBlocksKeepTheirLevels) {
         one.width = 1;
         one.height = 2;
         one.mips = 0;
-        Bytes alone = ddsFile(one, Bytes(data.begin() + 2 * blockBytes, data.begin() + 3 * blockBytes));
+        Bytes alone =
+            ddsFile(one, Bytes(data.begin() + 2 * blockBytes, data.begin() + 3 * blockBytes));
         ASSERT_TRUE(third.readDDS(alone.data(), alone.size(), true, false));
         EXPECT_EQ(pixelsOf(third), pixelsOf(image, 1)) << dxgi;
     }
@@ -313,9 +377,9 @@ TEST(DdsReader, Bc7BlocksByHand) {
     w.put(127, 7); // A1: 254
     w.put(1, 1);
     w.put(0, 1);
-    w.put(0, 3); // pixel 0: index 0
+    w.put(0, 3);  // pixel 0: index 0
     w.put(15, 4); // pixel 1: index 15
-    w.put(8, 4); // pixel 2: index 8 (weight 34)
+    w.put(8, 4);  // pixel 2: index 8 (weight 34)
     Bytes mode6 = w.b;
     DdsHeader h;
     h.code = "DX10";
