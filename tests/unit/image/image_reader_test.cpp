@@ -579,13 +579,20 @@ std::vector<Damaged> damagedFiles() {
     d.width = 3;
     d.height = 5;
     d.mips = 3;
-    for (uint32_t dxgi : {98u, 80u, 28u, 49u}) {
-        d.dxgi = dxgi;
-        size_t bytes = dxgi == 98 ? 64 : dxgi == 80 ? 32 : dxgi == 28 ? 72 : 36;
-        std::string name = "ok-dxgi-" + std::to_string(dxgi) + "-3x5-levels.dds";
-        add(strdup(name.c_str()), ddsFile(d, Bytes().fill(bytes, 0x6B)), true, true);
-        name = "bad-dxgi-" + std::to_string(dxgi) + "-levels-cut.dds";
-        add(strdup(name.c_str()), ddsFile(d, Bytes().fill(bytes - 1, 0x6B)), true, false);
+    const struct {
+        uint32_t dxgi;
+        size_t bytes; // of the three levels
+        const char *whole, *cut;
+    } levels[] = {
+        {98, 64, "ok-dxgi-98-3x5-levels.dds", "bad-dxgi-98-levels-cut.dds"},
+        {80, 32, "ok-dxgi-80-3x5-levels.dds", "bad-dxgi-80-levels-cut.dds"},
+        {28, 72, "ok-dxgi-28-3x5-levels.dds", "bad-dxgi-28-levels-cut.dds"},
+        {49, 36, "ok-dxgi-49-3x5-levels.dds", "bad-dxgi-49-levels-cut.dds"},
+    };
+    for (const auto& l : levels) {
+        d.dxgi = l.dxgi;
+        add(l.whole, ddsFile(d, Bytes().fill(l.bytes, 0x6B)), true, true);
+        add(l.cut, ddsFile(d, Bytes().fill(l.bytes - 1, 0x6B)), true, false);
     }
     d.dxgi = 95;
     add("bad-dxgi-95-bc6h.dds", ddsFile(d, Bytes().fill(64, 0x6B)), false, false);
