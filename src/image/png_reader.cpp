@@ -28,17 +28,25 @@ inline uint32_t readBigU32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// A copy of the file without its empty image-data chunks, or null when it has none. They hold
-// nothing, but the decoder copies an empty first one from a buffer it has not yet made.
-unsigned char* withoutEmptyDataChunks(const unsigned char* data, size_t size, size_t* newSize) {
-    bool any = false;
+// Walks the chunks up to the end chunk. False when one runs past the end of the file: the
+// decoder would make room for it before finding its bytes missing (a few bytes could ask for
+// gigabytes). Sets `emptyData` when an image-data chunk holds nothing: the decoder copies an
+// empty first one from a buffer it has not yet made.
+bool checkChunks(const unsigned char* data, size_t size, bool* emptyData) {
+    *emptyData = false;
     for (size_t pos = 8; size - pos >= 12;) {
         uint32_t length = readBigU32(data + pos);
-        if (length > size - pos - 12) break; // damaged: the decoder says so
-        any = any || (length == 0 && memcmp(data + pos + 4, "IDAT", 4) == 0);
+        if (length > size - pos - 12) return false;
+        const unsigned char* type = data + pos + 4;
+        if (length == 0 && memcmp(type, "IDAT", 4) == 0) *emptyData = true;
+        if (memcmp(type, "IEND", 4) == 0) break;
         pos += 12 + size_t(length);
     }
-    if (!any) return nullptr;
+    return true;
+}
+
+// A copy of the file without its empty image-data chunks (the chunks already checked).
+unsigned char* withoutEmptyDataChunks(const unsigned char* data, size_t size, size_t* newSize) {
     unsigned char* copy = (unsigned char*)malloc(size);
     if (!copy) return nullptr;
     size_t pos = 8, out = 8;
@@ -103,8 +111,12 @@ bool Image::readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool 
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 8 || memcmp(data, signature, 8) != 0) return imageFail("not a PNG file");
     if (size > size_t(INT_MAX)) return imageFail("the file is larger than 2 GiB");
+    bool emptyData;
+    if (!checkChunks(data, size, &emptyData))
+        return imageFail("damaged PNG file (a chunk runs past the end of the file)");
     size_t cleanSize = 0;
-    unsigned char* clean = withoutEmptyDataChunks(data, size, &cleanSize);
+    unsigned char* clean = emptyData ? withoutEmptyDataChunks(data, size, &cleanSize) : nullptr;
+    if (emptyData && !clean) return imageFail("out of memory for a PNG file of %zu bytes", size);
     bool ok =
         decodePng(*this, clean ? clean : data, clean ? cleanSize : size, rgbOrder, allocateMips);
     free(clean);

@@ -655,6 +655,11 @@ std::vector<Damaged> damagedFiles() {
         empty.add(Bytes{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
         empty.insert(empty.end(), png.begin() + 33, png.end());
         add("ok-empty-data-chunk.png", empty, true, true);
+        // A chunk whose length runs past the end (found by fuzzing: the decoder made room
+        // for 2 GiB before finding the bytes missing).
+        Bytes huge(png.begin(), png.begin() + 33);
+        huge.add(Bytes{0x7F, 0xFF, 0xFF, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3, 4});
+        add("bad-chunk-past-end.png", huge, false, false);
     }
     return list;
 }
