@@ -22,7 +22,7 @@ WEB_PORT   ?= 8080
 # One private Wine prefix per test run, made afresh by the run.
 WINE_PREFIX := $(abspath $(WIN_BUILD))/wine-prefix
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows web serve test-web test-web-quick
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows web serve test-web test-web-quick bench-web
 
 all: build
 
@@ -181,6 +181,12 @@ test-web: web
 
 test-web-quick: web
 	python3 tests/web/web_tests.py --build $(BUILD) --web $(WEB_BUILD) --only start_view
+
+# The recorded flight in the page and in dof, one after the other: both summaries and the
+# ratio of the medians (WEB_FRAMES timed frames each).
+WEB_FRAMES ?= 200
+bench-web: web
+	python3 bench/web/bench_web.py --build $(BUILD) --web $(WEB_BUILD) --frames $(WEB_FRAMES)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -25,9 +25,16 @@ target_link_options(dof PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','allocateUTF8','HEAP32']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_dofWebToggleFullscreen']"
   "SHELL:--preload-file ${DOF_WEB_DATA}@/demo"
+  # The Linux program lives in the data tree's working folder; the page has its own.
+  "SHELL:--exclude-file ${DOF_WEB_DATA}/Dof/dof"
   "SHELL:--preload-file ${DOF_WEB_DATA}/Flights/flight.path@/demo/Dof/flight.path"
 )
 set_target_properties(dof PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DOF_WEB_DIST} SUFFIX .js)
+# dof.data is packed at the link: a changed data file (the Linux build made it again) links
+# again.
+file(GLOB_RECURSE _dof_web_data_files CONFIGURE_DEPENDS ${DOF_WEB_DATA}/*)
+list(REMOVE_ITEM _dof_web_data_files ${DOF_WEB_DATA}/Dof/dof)
+set_property(TARGET dof APPEND PROPERTY LINK_DEPENDS ${_dof_web_data_files})
 add_custom_target(web_page
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
           ${DOF_WEB_DIST}/index.html)
