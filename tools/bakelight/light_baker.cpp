@@ -48,7 +48,10 @@ float ToneCurve::map(float x, float ceiling) const {
     float bend = std::min(knee, 0.75f * ceiling);
     if (x <= bend) return x;
     float room = ceiling - bend;
-    return bend + room * (1.0f - std::exp(-(x - bend) / room));
+    // t / (1 + t): the slope of the line at the knee, and still rising however bright the
+    // light (an exponential would round to the ceiling within a few stops).
+    const float t = (x - bend) / room;
+    return bend + room * (t / (1.0f + t));
 }
 
 vec3 ToneCurve::store(const vec3& light, const vec3& albedo) const {
@@ -74,9 +77,19 @@ BakeSettings levelBakeSettings() {
     // stone reads as pale stone rather than orange.
     s.lamps.push_back({{800, 0, 750}, {1.0f, 0.86f, 0.71f}, 14});
     s.lamps.push_back({{-400, 0, 160}, {1.0f, 0.90f, 0.78f}, 14});
+    // The dais lamp burns just under its lantern (the level's fixture), whose underside it
+    // lights to a glow; it has no flare, and the lantern keeps its light off the vault.
+    s.lamps.push_back({{1980, 292, 455}, {1.0f, 0.88f, 0.74f}, 6});
     s.albedo[0] = {0.50f, 0.33f, 0.20f};
     s.albedo[1] = {0.66f, 0.48f, 0.31f};
     s.albedo[2] = {0.74f, 0.70f, 0.62f};
+    // Light with contrast: a bright pool under each lamp, the aisles and the dais in their
+    // own light and dark, little ambient lift.
+    s.pool = 0.25f;
+    s.ambient = {0.01f, 0.01f, 0.012f};
+    s.bounce = 0.8f;
+    s.tone.lift = 1.0f;
+    s.tone.exposure = 2.0f;
     return s;
 }
 
@@ -127,7 +140,9 @@ vec3 BakeContext::directAt(const vec3& point, const vec3& normal, uint32_t seed)
         }
         if (!visible) continue;
         float d = distance / set.referenceDistance;
-        float falloff = 2.0f / (1.0f + d * d); // 1 at the reference distance, 2 at the lamp
+        // 1 at the reference distance, rising to 1 + 1/pool at the lamp: a clear pool of
+        // light under it that fades into the hall.
+        float falloff = (1.0f + set.pool) / (set.pool + d * d);
         total += lamp.color * (cosine * falloff * (float)visible / (float)set.shadowRays);
     }
     return total;

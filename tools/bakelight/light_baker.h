@@ -65,6 +65,7 @@ struct BakeSettings {
     std::vector<BakeLamp> lamps;
     vec3 albedo[3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}; // per batch
     float referenceDistance = 300;         // distance at which a lamp gives its `color`
+    float pool = 1.0f; // softening of the inverse square near a lamp: its light there is 1 + 1/pool
     int shadowRays = 24;                   // per lamp and texel
     int bounceRays = 96;                   // per texel and bounce, also the occlusion rays
     int bounces = 3;                       // 0: direct light and ambient only

@@ -96,6 +96,23 @@ bool parseLevelPlan(const std::string& text, LevelPlan& plan, std::string& error
             std::vector<float> p;
             if (!parseFloats(in, p) || p.size() != 3) return fail("expected x y z");
             plan.insidePoints.push_back({p[0], p[1], p[2]});
+        } else if (word == "box") {
+            LevelPlan::Box box;
+            std::string batch, open;
+            if (!(in >> box.low.x >> box.low.y >> box.low.z >> box.high.x >> box.high.y >>
+                  box.high.z))
+                return fail("expected the box's lower and upper corners");
+            if (!(box.low.x < box.high.x && box.low.y < box.high.y && box.low.z < box.high.z))
+                return fail("a box's upper corner must lie above its lower one on every axis");
+            if (!(in >> batch) || !parseBatch(batch, box.batch))
+                return fail("expected a batch: floor, walls or stone");
+            std::streampos at = in.tellg();
+            box.openBelow = (in >> open) && open == "open";
+            if (!box.openBelow) {
+                in.clear();
+                in.seekg(at);
+            }
+            plan.boxes.push_back(box);
         } else if (word == "texscale") {
             float units;
             if (!(in >> units) || !(units > 0))
@@ -467,6 +484,18 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
                          n->sideBatch);
             }
         }
+
+    // Fixtures: each face looks away from the box.
+    for (const LevelPlan::Box& b : plan.boxes) {
+        const vec3 l = b.low, h = b.high, size = h - l;
+        const vec3 dx{size.x, 0, 0}, dy{0, size.y, 0}, dz{0, 0, size.z};
+        sink.rectangle(l, dy, dz, {-1, 0, 0}, b.batch);
+        sink.rectangle(vec3{h.x, l.y, l.z}, dy, dz, {1, 0, 0}, b.batch);
+        sink.rectangle(l, dx, dy, {0, 0, -1}, b.batch);
+        sink.rectangle(vec3{l.x, l.y, h.z}, dx, dy, {0, 0, 1}, b.batch);
+        sink.rectangle(vec3{l.x, h.y, l.z}, dx, dz, {0, 1, 0}, b.batch);
+        if (!b.openBelow) sink.rectangle(l, dx, dz, {0, -1, 0}, b.batch);
+    }
 
     // Batches in order, quads in the order they were made within each.
     std::vector<LevelQuad> ordered;

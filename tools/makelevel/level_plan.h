@@ -50,6 +50,14 @@ struct LevelPlan {
     std::vector<CellKind> kinds;
     std::vector<std::string> rows;      // plan rows, north first
     std::vector<vec3> insidePoints;     // points the level must enclose
+    // Fixtures standing free in the open cells (lamp shades, caps, rods): boxes whose faces
+    // look outwards, all six or without the bottom one (a shade open below).
+    struct Box {
+        vec3 low, high;
+        int batch;
+        bool openBelow;
+    };
+    std::vector<Box> boxes;
     float textureScale = 1.0f / 320.0f; // base texture repeats per world unit
 
     int columns() const { return (int)xs.size() - 1; }

@@ -294,4 +294,61 @@ TEST_F(Picture_, AntiAliasedEdgesComeCloseToSixteenSamplesAPixel) {
     EXPECT_LE(moved, before * 0.4);
 }
 
+// The six places of the lighting's contact sheets (docs/lighting-*.jpg): position, then
+// pitch and yaw.
+const struct Place {
+    const char* name;
+    vec3 position;
+    float pitch, yaw;
+} PLACES[] = {
+    {"start", {-390, -120, 390}, 0, -1.9f},
+    {"nave-west", {1400, -100, 420}, 0.05f, 1.5708f},
+    {"south-arcade", {-900, -80, 150}, -0.1f, -1.5708f},
+    {"north-aisle", {-850, -100, 880}, 0.05f, -1.5708f},
+    {"dais", {1300, -100, 300}, 0, -1.5708f},
+    {"ceiling", {300, -100, 300}, -1.1f, -1.5708f},
+};
+
+// Luminance percentiles of a picture, in 0..255.
+float percentile(const Picture& p, double share) {
+    std::vector<float> values;
+    values.reserve((size_t)p.width * p.height);
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            values.push_back(p.at(x, y));
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, (size_t)(share * (double)values.size()))];
+}
+
+float meanLuminance(const Picture& p) {
+    double sum = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            sum += p.at(x, y);
+    return (float)(sum / ((double)p.width * p.height));
+}
+
+// Every place has its light and its dark, and none is a dim murk: the mean luminance is at
+// least 50 of 255 and the 5th to 95th percentiles span at least 70 (the lighting before had
+// places of a mean of 42 and a span of 38). The figures are printed for the record.
+TEST_F(Picture_, EveryPlaceHasLightAndDark) {
+    app->aperture = 0;
+    AntiAliasing = SETTING_ON;
+    for (const Place& place : PLACES) {
+        SCOPED_TRACE(place.name);
+        app->position = place.position;
+        app->angles = vec3{place.pitch, place.yaw, 0};
+        frameTime = 10;
+        app->drawFrame();
+        frameTime = 0;
+        Picture p = moving();
+        keep(p, (std::string("place-") + place.name).c_str());
+        const float low = percentile(p, 0.05), high = percentile(p, 0.95), mean = meanLuminance(p);
+        printf("%-13s luminance mean %5.1f, 5th percentile %5.1f, 95th %5.1f, spread %5.1f\n",
+               place.name, mean, low, high, high - low);
+        EXPECT_GE(high - low, 70.0f);
+        EXPECT_GE(mean, 50.0f);
+    }
+}
+
 } // namespace
