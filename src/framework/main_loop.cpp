@@ -28,6 +28,39 @@ static bool usableSize(long long width, long long height) {
     return width > 0 && height > 0 && width <= 32768 && height <= 32768;
 }
 
+// A window counts as reachable when this much of it (or all of a smaller one) lies on one
+// display's work area: enough to see it and to grab its title bar.
+enum { REACHABLE_WIDTH = 160, REACHABLE_HEIGHT = 100 };
+
+static long long overlap(long long a0, long long a1, long long b0, long long b1) {
+    long long low = a0 > b0 ? a0 : b0, high = a1 < b1 ? a1 : b1;
+    return high > low ? high - low : 0;
+}
+
+// A saved place off every display (a display since unplugged, a smaller desktop, a value
+// edited by hand) would open a window nobody can see or reach, so that not even Escape
+// arrives: such a place moves to the middle of the primary display's work area, keeping
+// its size when that fits there, else taking the first run's size (or the whole area,
+// when even that does not fit). Where the system names no display, the place stands.
+static void placeOnDesktop(int& x, int& y, int& width, int& height) {
+    int ax, ay, aw, ah;
+    for (unsigned i = 0; desktopArea(i, ax, ay, aw, ah); i++) {
+        long long needX = width < REACHABLE_WIDTH ? width : REACHABLE_WIDTH;
+        long long needY = height < REACHABLE_HEIGHT ? height : REACHABLE_HEIGHT;
+        if (overlap(x, (long long)x + width, ax, (long long)ax + aw) >= needX &&
+            overlap(y, (long long)y + height, ay, (long long)ay + ah) >= needY &&
+            y >= ay) // the title bar above the client area is on this display too
+            return;
+    }
+    if (!desktopArea(0, ax, ay, aw, ah) || aw <= 0 || ah <= 0) return;
+    if (width > aw || height > ah) {
+        width = 800 <= aw ? 800 : aw;
+        height = 600 <= ah ? 600 : ah;
+    }
+    x = ax + (aw - width) / 2;
+    y = ay + (ah - height) / 2;
+}
+
 static int usablePlace(int coordinate) {
     return coordinate >= -32768 && coordinate <= 32768 ? coordinate : 0;
 }
@@ -82,6 +115,7 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
         y = usablePlace(WindowedTop);
         width = usableSize(storedWidth, storedHeight) ? (int)storedWidth : 800;
         height = usableSize(storedWidth, storedHeight) ? (int)storedHeight : 600;
+        placeOnDesktop(x, y, width, height);
         style = STYLE_OVERLAPPED;
     }
 
@@ -95,6 +129,8 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
 
     contextCreated = false;
     resourcesLoaded = false;
+    // Creating the window reports its normal place, which would clear the word.
+    bool maximize = !Fullscreen && WindowedMaximized;
     Window window = createWindow(windowClassName, "Title", style, x, y, width, height);
     if (!window) {
         if (Fullscreen) {
@@ -109,6 +145,11 @@ static bool runWindowPass(uint64_t& lastStamp, bool& startFailed, int& exitCode)
 
     contextCreated = app->createContext();
     if (contextCreated) resourcesLoaded = app->load();
+    // Once the window has its pixel format, which may have given it a new native window.
+    if (maximize) {
+        maximizeWindow(window);
+        WindowedMaximized = true;
+    }
     if (!contextCreated || !resourcesLoaded) {
         char* text = errorText();
         fail(text);
@@ -296,7 +337,10 @@ void windowProcedure(const Message& message) {
         destroyWindow(window);
         break;
     case MSG_WINDOW_POS_CHANGED: {
-        if (!restartWindow && !Fullscreen) {
+        // A maximised window's rectangle is not the one to come back to: the normal place
+        // stays stored, with the word that the window was maximised.
+        if (!restartWindow && !Fullscreen) WindowedMaximized = message.maximized;
+        if (!restartWindow && !Fullscreen && !message.maximized) {
             WindowedLeft = message.x;
             WindowedRight = message.x + message.width;
             WindowedTop = message.y;

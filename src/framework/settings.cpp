@@ -17,6 +17,7 @@ int MouseSpeed = 5;
 bool InvertMouse = true;
 bool ShowFPS = true;
 int WindowedLeft = 0, WindowedRight = 800, WindowedTop = 0, WindowedBottom = 600;
+bool WindowedMaximized = false;
 bool Fullscreen = false;
 int Width = 1024, Height = 768, RefreshRate = 85;
 int VSync = VSYNC_DRIVER_DEFAULT;
@@ -141,6 +142,7 @@ void loadSettings(bool firstRun) {
                                                                                : SETTING_ON;
     AntiAliasing =
         store.getInt("AntiAliasing", SETTING_ON) == SETTING_OFF ? SETTING_OFF : SETTING_ON;
+    WindowedMaximized = store.getBool("WindowedMaximized", false);
     setDefaultKeyBindings();
 }
 
@@ -161,5 +163,6 @@ void saveSettings() {
     settingsStore.setInt("ViewSize", ViewSize);
     settingsStore.setInt("RefineWhenStill", RefineWhenStill);
     settingsStore.setInt("AntiAliasing", AntiAliasing);
+    settingsStore.setBool("WindowedMaximized", WindowedMaximized);
     settingsStore.save();
 }

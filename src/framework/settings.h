@@ -40,6 +40,9 @@ extern int MouseSpeed;
 extern bool InvertMouse;
 extern bool ShowFPS;
 extern int WindowedLeft, WindowedRight, WindowedTop, WindowedBottom;
+// The window was maximised when the program last left it: the Windowed place is its normal
+// (restored) one, and the next start maximises it again. Stored as "WindowedMaximized".
+extern bool WindowedMaximized;
 extern bool Fullscreen;
 extern int Width, Height, RefreshRate;
 

@@ -105,6 +105,7 @@ struct Message {
     unsigned key;
     bool alt;
     bool noSize; // MSG_WINDOW_POS_CHANGED: the window moved without changing size
+    bool maximized; // MSG_WINDOW_POS_CHANGED: the rectangle is the maximised window's
     int x, y;
     int width, height;
     int exitCode;
@@ -171,6 +172,14 @@ bool enumDisplayModes(unsigned index, DisplayModeRecord& mode);
 bool changeDisplayMode(const DisplayModeRecord& mode);
 // Back to the desktop's own mode. False when that fails.
 bool restoreDisplayMode();
+
+// ---- The desktop -------------------------------------------------------------------
+// The work area of the index-th display (the desktop less task bars and docks) in screen
+// coordinates, display 0 the primary one; false past the last display, or when the
+// system does not say.
+bool desktopArea(unsigned index, int& x, int& y, int& width, int& height);
+// Shows the window maximised; it keeps its normal place for when it is restored.
+void maximizeWindow(Window window);
 
 // ---- Settings store ------------------------------------------------------------------
 // Named 32-bit integers that outlive the process (SDL backend: the text file

@@ -72,6 +72,29 @@ TEST(FirstRun, OpensAn800x600WindowAndSavesTheElevenSettings) {
     EXPECT_EQ(values["WindowedBottom"] - values["WindowedTop"], 600);
 }
 
+// A place saved on a larger desktop lies off this 1280x1024 screen: the window opens on it
+// instead, Escape reaches it, and the place it got is saved.
+TEST(WindowPlace, APlaceOffTheScreenOpensTheWindowOnIt) {
+    DofSession s(demoRoot);
+    writeSettings(s.home, {{"WindowedLeft", 3000}, {"WindowedTop", 2000}, {"WindowedRight", 3800},
+                           {"WindowedBottom", 2600}});
+    std::string window = startAndWait(s);
+    ASSERT_FALSE(window.empty()) << s.output();
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(s.desktop.windowGeometry(window, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, 1280) << "the window is off the screen";
+    EXPECT_LE(y + h, 1024) << "the window is off the screen";
+    ASSERT_TRUE(s.quit()) << "Escape did not reach the window";
+    EXPECT_EQ(s.process.exitCode(), 0) << s.output();
+    std::map<std::string, int> values = settingsOf(s.home);
+    EXPECT_LT(values["WindowedLeft"], 1280 - 160);
+    EXPECT_LT(values["WindowedTop"], 1024 - 100);
+}
+
 TEST(Settings, FrameRateTurnedOffStaysOffAfterARestart) {
     DofSession s(demoRoot);
     ASSERT_FALSE(startAndWait(s).empty()) << s.output();

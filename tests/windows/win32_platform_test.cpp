@@ -126,6 +126,44 @@ TEST_F(Win32Platform, AClientAreaAtTheCornerIsMovedSoTheCaptionStaysOnTheScreen)
     EXPECT_EQ(again.height, place.height);
 }
 
+// The desktop the framework places windows on: the primary display's work area, and
+// nothing past the last display (the virtual X server has one screen).
+TEST_F(Win32Platform, TheDesktopIsThePrimaryDisplaysWorkArea) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_TRUE(desktopArea(0, x, y, width, height));
+    EXPECT_EQ(x, work.left);
+    EXPECT_EQ(y, work.top);
+    EXPECT_EQ(width, work.right - work.left);
+    EXPECT_EQ(height, work.bottom - work.top);
+    EXPECT_GE(width, 640);
+    EXPECT_FALSE(desktopArea(1, x, y, width, height));
+}
+
+// A maximised window says so with its rectangle, so that the normal place is the one kept;
+// restored, it reports the normal place again.
+TEST_F(Win32Platform, AMaximisedWindowSaysSoAndRestoresToItsPlace) {
+    Window w = open("maximised", STYLE_OVERLAPPED, 120, 110, 320, 240);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(delivered.at(1).maximized);
+    drain();
+    maximizeWindow(w);
+    std::vector<Message> moved = queued(MSG_WINDOW_POS_CHANGED);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_TRUE(moved.back().maximized);
+    EXPECT_GT(moved.back().width, 320);
+    HWND hwnd = FindWindowA("Test", "maximised");
+    ShowWindow(hwnd, SW_RESTORE);
+    moved = queued(MSG_WINDOW_POS_CHANGED);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_FALSE(moved.back().maximized);
+    EXPECT_EQ(moved.back().x, 120);
+    EXPECT_EQ(moved.back().y, 110);
+    EXPECT_EQ(moved.back().width, 320);
+    EXPECT_EQ(moved.back().height, 240);
+}
+
 TEST_F(Win32Platform, APopupIsBorderlessAtItsPlace) {
     Window w = open("popup", STYLE_POPUP, 0, 0, 640, 480);
     ASSERT_NE(w, nullptr);

@@ -100,6 +100,69 @@ TEST(Fullscreen, AltEnterSwitchesToFullscreenAndBack) {
         << "the windowed place was kept";
 }
 
+// A place saved on a larger desktop (or edited by hand) lies off this 1280x1024 one: the
+// window opens on the screen instead, Escape reaches it, and the place it got is saved.
+TEST(WindowPlace, APlaceOffTheScreenOpensTheWindowOnIt) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    for (const auto& v : std::vector<std::pair<const char*, int>>{
+             {"WindowedLeft", 3000}, {"WindowedTop", 2000}, {"WindowedRight", 3800},
+             {"WindowedBottom", 2600}})
+        s.wine({"reg", "add", "HKCU\\Software\\Ombrix", "/v", v.first, "/t", "REG_DWORD", "/d",
+                std::to_string(v.second), "/f"});
+    START_OR_FAIL(s);
+    std::string window = s.dof.waitForWindow("^800x600$", 10);
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(s.dof.desktop.windowGeometry(window, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, 1280) << "the window is off the screen";
+    EXPECT_LE(y + h, 1024) << "the window is off the screen";
+    s.dof.wait(1.0);
+    Screenshot shot = s.dof.screenshot();
+    EXPECT_TRUE(shot.ok());
+    keepPicture(s.dof.home.desktop() + "/Screenshot00.tga", "wine-off-screen-place.tga");
+    ASSERT_TRUE(s.dof.quit()) << "Escape did not reach the window";
+    EXPECT_EQ(s.dof.process.exitCode(), 0);
+    std::map<std::string, int> values = s.registry();
+    EXPECT_LT(values["WindowedLeft"], 1280 - 160);
+    EXPECT_LT(values["WindowedTop"], 1024 - 100);
+    EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800);
+}
+
+// Stored maximised (as a quit while maximised leaves it): the window comes back
+// maximised, and quitting keeps the normal place, not the maximised area.
+TEST(WindowPlace, AMaximisedWindowKeepsItsNormalPlace) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    for (const auto& v : std::vector<std::pair<const char*, int>>{{"WindowedLeft", 200},
+                                                                   {"WindowedTop", 150},
+                                                                   {"WindowedRight", 840},
+                                                                   {"WindowedBottom", 630},
+                                                                   {"WindowedMaximized", 1}})
+        s.wine({"reg", "add", "HKCU\\Software\\Ombrix", "/v", v.first, "/t", "REG_DWORD", "/d",
+                std::to_string(v.second), "/f"});
+    ASSERT_TRUE(s.start());
+    std::string window = s.dof.waitForWindow("^[0-9]+x[0-9]+$", 120);
+    ASSERT_FALSE(window.empty()) << s.dof.output();
+    // The caption is the client size, as the program sees it (without a window manager
+    // the X window itself keeps its size).
+    std::string title;
+    ASSERT_TRUE(waitFor(30, [&] {
+        title = s.dof.desktop.windowName(window);
+        return std::atoi(title.c_str()) > 1000;
+    })) << "not maximised: " << title;
+    ASSERT_TRUE(s.dof.quit());
+    std::map<std::string, int> values = s.registry();
+    EXPECT_EQ(values["WindowedLeft"], 200);
+    EXPECT_EQ(values["WindowedTop"], 150);
+    EXPECT_EQ(values["WindowedRight"], 840);
+    EXPECT_EQ(values["WindowedBottom"], 630);
+    EXPECT_EQ(values["WindowedMaximized"], 1);
+}
+
 TEST(Console, SetposThenPosAnswersThroughTheClipboard) {
     WineSession s;
     START_OR_FAIL(s);

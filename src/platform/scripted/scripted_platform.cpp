@@ -49,6 +49,7 @@ struct State {
     std::vector<std::string> settingsWrites;
     uint64_t stamp = 0, stampStep = 0;
     uint64_t perfFrequency = 1000000000, perfValue = 0, perfStep = 0;
+    std::vector<scripted::Area> desktopAreas;
     bool hasDesktop = false;
     std::string desktop;
     std::string clipboard;
@@ -136,7 +137,11 @@ void onIdle(std::function<void(int)> callback) {
 Window currentWindow() {
     return state().current;
 }
-void moveWindow(int x, int y, int width, int height) {
+void setDesktopAreas(const std::vector<Area>& areas) {
+    state().desktopAreas = areas;
+}
+
+void moveWindow(int x, int y, int width, int height, bool maximized) {
     Window w = state().current;
     if (!alive(w)) return;
     bool sized = width != w->width || height != w->height;
@@ -150,6 +155,7 @@ void moveWindow(int x, int y, int width, int height) {
     m.width = width;
     m.height = height;
     m.noSize = !sized;
+    m.maximized = maximized;
     state().queue.deliver(m);
 }
 
@@ -352,6 +358,20 @@ bool restoreDisplayMode() {
     logf("restoreDisplayMode");
     state().modeSet = false;
     return true;
+}
+
+bool desktopArea(unsigned index, int& x, int& y, int& width, int& height) {
+    const std::vector<scripted::Area>& areas = state().desktopAreas;
+    if (index >= areas.size()) return false;
+    x = areas[index].x;
+    y = areas[index].y;
+    width = areas[index].width;
+    height = areas[index].height;
+    return true;
+}
+
+void maximizeWindow(Window window) {
+    if (alive(window)) logf("maximizeWindow");
 }
 
 SettingsKey* openSettingsForReading() {

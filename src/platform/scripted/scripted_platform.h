@@ -17,6 +17,7 @@
 //   restoreDisplayMode        setPixelFormat / setWindowPixelFormat r,g,b,a d s samples
 //   createGLContext           makeCurrent 1|0        deleteGLContext
 //   swapBuffers               setSwapInterval n      setClipboardText "text"
+//   maximizeWindow
 #pragma once
 
 #include "platform/platform.h"
@@ -48,9 +49,16 @@ void queueChars(const char* text);        // one MSG_CHAR per byte
 // test inject messages between frames. count is the number of empty peeks so far.
 void onIdle(std::function<void(int count)> callback);
 platform::Window currentWindow();
-// The user moves or resizes the current window: its rectangle changes and the window
-// procedure gets MSG_WINDOW_POS_CHANGED at once.
-void moveWindow(int x, int y, int width, int height);
+// The user moves or resizes the current window (maximised: the rectangle is the maximised
+// window's): its rectangle changes and the window procedure gets MSG_WINDOW_POS_CHANGED
+// at once.
+void moveWindow(int x, int y, int width, int height, bool maximized = false);
+// The displays' work areas that desktopArea reports, the primary one first (none at
+// first: the system does not say).
+struct Area {
+    int x, y, width, height;
+};
+void setDesktopAreas(const std::vector<Area>& areas);
 int windowsCreated();
 bool windowAlive();
 // createWindow returns null while set.

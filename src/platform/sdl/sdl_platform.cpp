@@ -209,6 +209,7 @@ void pushPositionChanged(WindowRecord* w, bool noSize) {
     Message m = makeMessage(w, MSG_WINDOW_POS_CHANGED);
     windowRectangle(w, m.x, m.y, m.width, m.height);
     m.noSize = noSize;
+    m.maximized = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) != 0;
     state().queue.post(m);
 }
 
@@ -624,6 +625,21 @@ bool changeDisplayMode(const DisplayModeRecord& mode) {
     WindowRecord* w = activeWindow();
     if (w) enterFullscreen(w);
     return true;
+}
+
+bool desktopArea(unsigned index, int& x, int& y, int& width, int& height) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || index >= (unsigned)SDL_GetNumVideoDisplays()) return false;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds((int)index, &usable) != 0) return false;
+    x = usable.x;
+    y = usable.y;
+    width = usable.w;
+    height = usable.h;
+    return true;
+}
+
+void maximizeWindow(Window window) {
+    if (alive(window)) SDL_MaximizeWindow(window->sdl);
 }
 
 bool restoreDisplayMode() {

@@ -482,6 +482,13 @@ bool restoreDisplayMode() {
     return true;
 }
 
+// The page lays the canvas out itself: there is no desktop to place it on.
+bool desktopArea(unsigned, int&, int&, int&, int&) {
+    return false;
+}
+
+void maximizeWindow(Window) {}
+
 uint64_t performanceCounter() {
     return native::monotonicNanoseconds();
 }

@@ -163,6 +163,7 @@ bool translate(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
         Message m = makeMessage(w, MSG_WINDOW_POS_CHANGED);
         clientRectangle(w->hwnd, m.x, m.y, m.width, m.height);
         m.noSize = (pos->flags & SWP_NOSIZE) != 0;
+        m.maximized = IsZoomed(w->hwnd) != 0;
         s.queue.post(m);
         return true;
     }
@@ -597,6 +598,36 @@ bool changeDisplayMode(const DisplayModeRecord& mode) {
 
 bool restoreDisplayMode() {
     return ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL;
+}
+
+// ---- The desktop -------------------------------------------------------------------
+static BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    auto* list = (std::vector<RECT>*)areas;
+    // The primary display first.
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        list->insert(list->begin(), info.rcWork);
+    else
+        list->push_back(info.rcWork);
+    return TRUE;
+}
+
+bool desktopArea(unsigned index, int& x, int& y, int& width, int& height) {
+    std::vector<RECT> areas;
+    EnumDisplayMonitors(nullptr, nullptr, addWorkArea, (LPARAM)&areas);
+    if (index >= areas.size()) return false;
+    const RECT& r = areas[index];
+    x = r.left;
+    y = r.top;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+void maximizeWindow(Window window) {
+    if (alive(window)) ShowWindow(window->hwnd, SW_MAXIMIZE);
 }
 
 // ---- Clocks -----------------------------------------------------------------------

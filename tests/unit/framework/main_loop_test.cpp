@@ -255,6 +255,82 @@ TEST_F(MainLoop, ImpossibleStoredSizesFallBackToUsableWindows) {
     }
 }
 
+// A saved place that no display shows (a display since unplugged, a smaller desktop) opens
+// the window in the middle of the primary display's work area instead, with its size when
+// that fits there; one that a display shows well enough to reach stays where it was.
+TEST_F(MainLoop, APlaceOffEveryDisplayMovesOntoThePrimaryOne) {
+    const std::vector<scripted::Area> one = {{0, 0, 1280, 1024}};
+    const std::vector<scripted::Area> two = {{0, 0, 1280, 1024}, {1280, -200, 1920, 1080}};
+    struct Case {
+        const char* what;
+        std::vector<scripted::Area> areas;
+        int left, top, width, height;
+        const char* window;
+    } cases[] = {
+        {"far right and below", one, 3000, 2000, 800, 600, "overlapped 240,212 800x600"},
+        {"far left and above", one, -5000, -4000, 640, 480, "overlapped 320,272 640x480"},
+        {"on the display", one, 100, 100, 800, 600, "overlapped 100,100 800x600"},
+        {"mostly off, enough left to grab", one, 1100, 900, 800, 600, "overlapped 1100,900 800x600"},
+        {"a sliver at the right edge", one, 1200, 100, 800, 600, "overlapped 240,212 800x600"},
+        {"a sliver at the bottom", one, 100, 1000, 800, 600, "overlapped 240,212 800x600"},
+        {"title bar above the display", one, 100, -300, 800, 600, "overlapped 240,212 800x600"},
+        {"larger than the display", one, 3000, 0, 2000, 1500, "overlapped 240,212 800x600"},
+        {"on the second display", two, 2000, 100, 800, 600, "overlapped 2000,100 800x600"},
+        {"off both", two, 4000, 100, 800, 600, "overlapped 240,212 800x600"},
+        {"no display known", {}, 3000, 2000, 800, 600, "overlapped 3000,2000 800x600"},
+    };
+    for (const Case& c : cases) {
+        resetFrameworkState();
+        scripted::setDesktopAreas(c.areas);
+        storeSetting("WindowedLeft", c.left);
+        storeSetting("WindowedTop", c.top);
+        storeSetting("WindowedRight", c.left + c.width);
+        storeSetting("WindowedBottom", c.top + c.height);
+        delete appInstance; // the fixture's, on the first round
+        app = new TestApplication();
+        appInstance = app;
+        run();
+        EXPECT_EQ(count(std::string("createWindow Demo \"Title\" ") + c.window), 1)
+            << c.what << ": " << ::testing::PrintToString(scripted::logLines("createWindow"));
+    }
+    // The place the window got is what the next start finds.
+    EXPECT_EQ(settingsStore.getInt("WindowedLeft", -1), 3000);
+}
+
+// Quitting while maximised keeps the normal place (the one to restore to) and the word that
+// the window was maximised; the next start opens it there and maximises it again.
+TEST_F(MainLoop, QuittingMaximisedSavesTheNormalPlaceAndComesBackMaximised) {
+    scripted::setDesktopAreas({{0, 0, 1280, 1024}});
+    storeSetting("WindowedLeft", 100);
+    storeSetting("WindowedTop", 80);
+    storeSetting("WindowedRight", 900);
+    storeSetting("WindowedBottom", 680);
+    run([](int frame) {
+        if (frame == 1) scripted::moveWindow(0, 20, 1280, 1004, true);
+    });
+    EXPECT_EQ(scripted::logLines("maximizeWindow").size(), 0u);
+    const std::vector<std::pair<const char*, int>> saved = {{"WindowedLeft", 100},
+                                                            {"WindowedTop", 80},
+                                                            {"WindowedRight", 900},
+                                                            {"WindowedBottom", 680},
+                                                            {"WindowedMaximized", 1}};
+    for (const auto& v : saved)
+        EXPECT_EQ(settingsStore.getInt(v.first, -1), v.second) << v.first;
+
+    settingsStore.release();
+    app = new TestApplication();
+    appInstance = app;
+    scripted::log().clear();
+    run([](int frame) {
+        // Restored by the user: the normal place again, and no longer maximised.
+        if (frame == 1) scripted::moveWindow(100, 80, 800, 600, false);
+    });
+    int create = index("createWindow Demo \"Title\" overlapped 100,80 800x600");
+    ASSERT_GE(create, 0) << ::testing::PrintToString(log());
+    EXPECT_GT(index("maximizeWindow", create), create);
+    EXPECT_EQ(settingsStore.getInt("WindowedMaximized", -1), 0);
+}
+
 TEST_F(MainLoop, FirstRunSavesAllSettings) {
     EXPECT_EQ(run(), 0);
     ASSERT_TRUE(scripted::settingsExist());
@@ -265,7 +341,7 @@ TEST_F(MainLoop, FirstRunSavesAllSettings) {
                          "MouseSpeed", "InvertMouse", "ShowFPS", "WindowedLeft", "WindowedRight",
                          "WindowedTop", "WindowedBottom", "Fullscreen", "Width", "Height",
                          "RefreshRate", "VSync", "ScreenshotFormat", "ViewSize",
-                         "RefineWhenStill", "AntiAliasing"}));
+                         "RefineWhenStill", "AntiAliasing", "WindowedMaximized"}));
 }
 
 TEST_F(MainLoop, EscapeInFullscreenClosesAtOnce) {

@@ -23,7 +23,7 @@ const char* const elevenNames[] = {"MouseSpeed",    "InvertMouse", "ShowFPS",   
                                    "WindowedRight", "WindowedTop", "WindowedBottom", "Fullscreen",
                                    "Width",         "Height",      "RefreshRate"};
 const char* const addedNames[] = {"VSync", "ScreenshotFormat", "ViewSize", "RefineWhenStill",
-                                  "AntiAliasing"};
+                                  "AntiAliasing", "WindowedMaximized"};
 
 std::vector<std::string> allNames() {
     std::vector<std::string> names(std::begin(elevenNames), std::end(elevenNames));
@@ -51,6 +51,7 @@ TEST_F(Settings, NoStoreMeansDefaultsAndExitCreatesAllEleven) {
     EXPECT_EQ(ViewSize, VIEW_SIZE_512);
     EXPECT_EQ(RefineWhenStill, SETTING_ON);
     EXPECT_EQ(AntiAliasing, SETTING_ON);
+    EXPECT_FALSE(WindowedMaximized);
     saveSettings();
     EXPECT_EQ(storedNames(), allNames());
     EXPECT_EQ(scripted::storedSettings()[1].value, 1); // InvertMouse true as 1

@@ -80,6 +80,7 @@ inline void resetFrameworkState() {
     WindowedRight = 800;
     WindowedTop = 0;
     WindowedBottom = 600;
+    WindowedMaximized = false;
     Fullscreen = false;
     Width = 1024;
     Height = 768;

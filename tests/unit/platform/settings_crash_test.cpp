@@ -25,24 +25,24 @@ namespace {
 
 struct SettingSet {
     int mouseSpeed, invertMouse, showFps, left, right, top, bottom, fullscreen, width, height,
-        refresh, vsync, screenshotFormat, viewSize, refine, antiAliasing;
+        refresh, vsync, screenshotFormat, viewSize, refine, antiAliasing, maximized;
 };
 
 // Every value differs between the two sets, so any mix of them is visible.
-const SettingSet setA = {3, 1, 0, 10, 810, 20, 620, 0, 1024, 768, 60, 1, 0, 512, 1, 0};
-const SettingSet setB = {9, 0, 1, 111, 1391, 222, 1246, 1, 1600, 1200, 75, 2, 1, 0, 0, 1};
+const SettingSet setA = {3, 1, 0, 10, 810, 20, 620, 0, 1024, 768, 60, 1, 0, 512, 1, 0, 0};
+const SettingSet setB = {9, 0, 1, 111, 1391, 222, 1246, 1, 1600, 1200, 75, 2, 1, 0, 0, 1, 1};
 
 const char* const names[] = {
     "MouseSpeed",  "InvertMouse",    "ShowFPS",          "WindowedLeft", "WindowedRight",
     "WindowedTop", "WindowedBottom", "Fullscreen",       "Width",        "Height",
     "RefreshRate", "VSync",          "ScreenshotFormat", "ViewSize",     "RefineWhenStill",
-    "AntiAliasing"};
+    "AntiAliasing", "WindowedMaximized"};
 
 std::vector<int> valuesOf(const SettingSet& s) {
     return {s.mouseSpeed, s.invertMouse, s.showFps,          s.left,    s.right,
             s.top,        s.bottom,      s.fullscreen,       s.width,   s.height,
             s.refresh,    s.vsync,       s.screenshotFormat, s.viewSize, s.refine,
-            s.antiAliasing};
+            s.antiAliasing, s.maximized};
 }
 
 void useSet(const SettingSet& s) {
@@ -62,6 +62,7 @@ void useSet(const SettingSet& s) {
     ViewSize = s.viewSize;
     RefineWhenStill = s.refine;
     AntiAliasing = s.antiAliasing;
+    WindowedMaximized = s.maximized != 0;
 }
 
 // The child: start like the program, then save at "exit" over and over until killed.
