@@ -165,7 +165,8 @@ test-windows-quick: windows-tests
 # make web: dof for a web page (WebGL 2), laid out in $(WEB_BUILD)/dist/ (index.html, dof.js,
 # dof.wasm and the data tree of the Linux build packed into dof.data). make serve serves it on
 # http://127.0.0.1:$(WEB_PORT)/ (a page opened from file:// cannot load WebAssembly).
-web: build
+web: configure
+	cmake --build $(BUILD) -j $(JOBS) --target demo_data
 	cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DDOF_WEB_DATA=$(abspath $(BUILD))/demo
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target dof
