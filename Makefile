@@ -177,16 +177,16 @@ serve: web
 
 # The page in headless Chromium: every case (test-web), or the start-view case alone
 # (test-web-quick, part of make test).
-test-web: web
+test-web: build web
 	python3 tests/web/web_tests.py --build $(BUILD) --web $(WEB_BUILD)
 
-test-web-quick: web
+test-web-quick: build web
 	python3 tests/web/web_tests.py --build $(BUILD) --web $(WEB_BUILD) --only start_view
 
 # The recorded flight in the page and in dof, one after the other: both summaries and the
 # ratio of the medians (WEB_FRAMES timed frames each).
 WEB_FRAMES ?= 200
-bench-web: web
+bench-web: build web
 	python3 bench/web/bench_web.py --build $(BUILD) --web $(WEB_BUILD) --frames $(WEB_FRAMES)
 
 install: build
