@@ -231,12 +231,18 @@ TEST_F(SdlPlatform, LosingFocusReleasesHeldKeys) {
     size_t from = received.size();
     ASSERT_TRUE(focusWindow("second"));
     pumpUntil(MSG_NONE, 500);
-    bool released = false;
-    for (size_t i = from; i < received.size(); i++)
+    bool released = false, repeatedIntoSecond = false;
+    for (size_t i = from; i < received.size(); i++) {
         if (received[i].type == MSG_KEY_UP && received[i].key == VK_UP && received[i].window == a)
             released = true;
+        // The key is still held: on a slow machine the server's auto-repeat may already press it
+        // again in the window that has the focus now, and then it is rightly down.
+        if (released && received[i].type == MSG_KEY_DOWN && received[i].key == VK_UP)
+            repeatedIntoSecond = true;
+    }
     EXPECT_TRUE(released);
-    EXPECT_FALSE(isKeyDown(VK_UP));
+    if (!repeatedIntoSecond)
+        EXPECT_FALSE(isKeyDown(VK_UP));
     xdotool("keyup Up");
     pumpUntil(MSG_NONE, 200);
     destroyWindow(b);
