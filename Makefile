@@ -22,7 +22,7 @@ WEB_PORT   ?= 8080
 # One private Wine prefix per test run, made afresh by the run.
 WINE_PREFIX := $(abspath $(WIN_BUILD))/wine-prefix
 
-.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows web serve test-web test-web-quick bench-web
+.PHONY: all deps configure build run test test-main test-asan test-fuzz bench bench-frame bench-drivers soak leakcheck monkey fuzz install format clean windows windows-tests test-windows test-windows-quick bench-windows web serve test-web test-web-quick bench-web
 
 all: build
 
@@ -92,6 +92,12 @@ bench-frame: build
 	  $(BUILD)/bench/frame/bench_frame --size $$size --frames $(FRAMES) \
 	    --svg $(BUILD)/bench-frame/frame-$$size.svg || exit 1; \
 	done
+
+# dof on each OpenGL driver and reduced driver Mesa gives a machine without a GPU: starts,
+# start view against llvmpipe's, median frame of the flight (one after the other).
+bench-drivers: build
+	cmake --build $(BUILD) -j $(JOBS) --target bench_drivers
+	$(BUILD)/bench/drivers/bench_drivers --frames $(or $(FRAMES),300)
 
 # The recorded flight at 800x600 in dof and in dof.exe under Wine, one after the other on
 # the same renderer: both summaries, then the ratio of the medians.
