@@ -12,6 +12,7 @@ PREFIX     ?= /usr/local
 MINUTES    ?= 10
 FUZZ_RUNS  ?=
 LEAK_FRAMES ?= 600
+DRIVER_FRAMES ?= 300
 ARGS       ?=
 SESSIONS   ?= 4
 SEED       ?=
@@ -97,7 +98,7 @@ bench-frame: build
 # start view against llvmpipe's, median frame of the flight (one after the other).
 bench-drivers: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_drivers
-	$(BUILD)/bench/drivers/bench_drivers --frames $(or $(FRAMES),300)
+	$(BUILD)/bench/drivers/bench_drivers --frames $(DRIVER_FRAMES)
 
 # The recorded flight at 800x600 in dof and in dof.exe under Wine, one after the other on
 # the same renderer: both summaries, then the ratio of the medians.
