@@ -1,8 +1,8 @@
 // bench_drivers: dof on each OpenGL configuration that Debian gives a machine without a GPU
 // (llvmpipe, softpipe, zink on lavapipe, llvmpipe held to GL 2.1 and 3.0, and llvmpipe with
 // one of the extensions the render layer falls back from taken away), one after the other:
-//   bench_drivers [--frames N] [--only TEXT] [--shots DIR]
-// For each: does it start (a window and a screenshot of the start view at 800x600), how far
+//   bench_drivers [--size WxH] [--frames N] [--only TEXT] [--shots DIR]
+// For each: does it start (a window and a screenshot of the start view, 800x600 unless told), how far
 // is that picture from llvmpipe's (mean absolute difference of the channels, and the mean
 // luminance against llvmpipe's), and the median frame of `dof --benchmark` on the shipped
 // flight. Prints a Markdown table. Softpipe times a tenth of the frames (seconds each).
@@ -19,6 +19,8 @@
 using namespace e2e;
 
 namespace {
+
+std::string windowSize = "800x600";
 
 struct Config {
     const char* name;
@@ -66,8 +68,8 @@ void setEnvironment(const std::vector<std::string>& env, bool set) {
 Screenshot startView(bool slow) {
     DofSession s(DOF_DEMO_ROOT);
     writeSettings(s.home, {{"ShowFPS", 0}});
-    if (!s.start("", {"--size", "800x600"})) return Screenshot();
-    if (s.waitForWindow("^800x600$", slow ? 300 : 120).empty()) return Screenshot();
+    if (!s.start("", {"--size", windowSize})) return Screenshot();
+    if (s.waitForWindow("^" + windowSize + "$", slow ? 300 : 120).empty()) return Screenshot();
     s.wait(slow ? 15 : 5);
     Screenshot shot = s.screenshot();
     s.quit(slow ? 120 : 60);
@@ -77,7 +79,7 @@ Screenshot startView(bool slow) {
 void benchmark(bool slow, int frames, Result& result) {
     DofSession s(DOF_DEMO_ROOT);
     const int timed = slow ? (frames / 10 > 5 ? frames / 10 : 5) : frames;
-    if (!s.start("", {"--size", "800x600", "--benchmark", DOF_FLIGHT_PATH, "--frames",
+    if (!s.start("", {"--size", windowSize, "--benchmark", DOF_FLIGHT_PATH, "--frames",
                       std::to_string(timed), "--warmup", slow ? "5" : "50"}))
         return;
     const double limit = slow ? 1800 : 900;
@@ -108,14 +110,16 @@ int main(int argc, char** argv) {
     int frames = 300;
     std::string only, shots;
     for (int i = 1; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+        if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
+            windowSize = argv[++i];
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
         else if (!std::strcmp(argv[i], "--shots") && i + 1 < argc)
             shots = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_drivers [--frames N] [--only TEXT] [--shots DIR]\n");
+            std::fprintf(stderr, "usage: bench_drivers [--size WxH] [--frames N] [--only TEXT] [--shots DIR]\n");
             return 2;
         }
     }
