@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "foundation/native_path.h"
+#include "foundation/whole_file.h"
 #include "framework/application.h"
 
 // ---- Record format ----------------------------------------------------------
@@ -73,34 +74,7 @@ namespace {
 
 // Longer paths are refused rather than loaded: at a thousand frames a second this
 // is still a flight of half a day.
-const long maxPathBytes = 1L << 30;
-
-// The whole file in a new block (release it with free); false when it does not
-// open, has no measurable size (a device, a pipe) or is too long. Only the bytes
-// actually read count, so a directory or a file that shrinks meanwhile gives
-// fewer, never garbage.
-bool readPathFile(const char* name, unsigned char** data, size_t* size) {
-    *data = nullptr;
-    *size = 0;
-    FILE* file = openFile(name, "rb");
-    if (!file) return false;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    if (length <= 0 || length > maxPathBytes || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return false;
-    }
-    unsigned char* block = static_cast<unsigned char*>(malloc(size_t(length)));
-    if (!block) {
-        fclose(file);
-        return false;
-    }
-    size_t got = fread(block, 1, size_t(length), file);
-    fclose(file);
-    *data = block;
-    *size = got;
-    return true;
-}
+const size_t maxPathBytes = size_t(1) << 30;
 
 } // namespace
 
@@ -145,14 +119,11 @@ bool Application::loadCameraPath(const char* name) {
     demoRecords = nullptr;
     demoRecordCount = 0;
     demoPosition = 0;
-    unsigned char* data;
-    size_t size;
-    if (!readPathFile(name, &data, &size)) return false;
+    WholeFile file;
+    if (!readWholeFile(name, maxPathBytes, file) || file.size() == 0) return false;
     CameraRecord* records;
     unsigned count;
-    bool ok = parseCameraPath(data, size, &records, &count);
-    free(data);
-    if (!ok) return false;
+    if (!parseCameraPath(file.data(), file.size(), &records, &count)) return false;
     demoRecords = records;
     demoRecordCount = count;
     return true;

@@ -5,7 +5,7 @@
 #include "framework/error_log.h"
 #include "framework/settings.h"
 #include "image/image.h"
-#include "render/error_report.h"
+#include "foundation/error_sink.h"
 #include "render/gl_extensions.h"
 #include "render/gl_render_device.h"
 
@@ -67,7 +67,6 @@ void* glApplicationProcAddress(const char* name) {
 }
 
 bool GLApplication::createContext() {
-    setErrorReporter(addError);
     if (!window) {
         addError("There is no window to create the OpenGL context for");
         return false;

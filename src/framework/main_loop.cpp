@@ -7,6 +7,7 @@
 #include "framework/benchmark.h"
 #include "framework/command_line.h"
 #include "framework/display_modes.h"
+#include "foundation/error_sink.h"
 #include "framework/error_log.h"
 #include "framework/gl_application.h"
 #include "framework/settings.h"
@@ -201,6 +202,8 @@ int runApplication() {
 }
 
 int runApplication(const CommandLine& options) {
+    // Every layer's failures go to the log that the "Error" box shows.
+    setErrorSink(addError);
     Benchmark run;
     benchmark = options.benchmarkPath ? &run : nullptr;
     struct Forget { // the pointer never outlives this call

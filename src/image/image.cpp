@@ -3,13 +3,13 @@
 #include "image/image_internal.h"
 
 #include "foundation/native_path.h"
+#include "foundation/whole_file.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <strings.h>
-#include <sys/stat.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #endif
@@ -283,37 +283,9 @@ bool isPngName(const char* fileName) {
     return dot && strcasecmp(dot, ".png") == 0;
 }
 
-bool readWholeFile(const char* fileName, unsigned char** data, size_t* size) {
-    *data = nullptr;
-    *size = 0;
-    FILE* f = openFile(fileName, "rb");
-    if (!f) return imageFail("cannot open the file: %s", strerror(errno));
-    // A folder opens like a file on some systems and then has no length worth reading.
-    struct stat info;
-    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-        bool folder = S_ISDIR(info.st_mode);
-        fclose(f);
-        return imageFail(folder ? "it is a directory" : "it is not a regular file");
-    }
-    if (info.st_size > INT_MAX) {
-        fclose(f);
-        return imageFail("the file is larger than 2 GiB");
-    }
-    size_t length = size_t(info.st_size);
-    unsigned char* buffer = (unsigned char*)malloc(length ? length : 1);
-    if (!buffer) {
-        fclose(f);
-        return imageFail("out of memory");
-    }
-    size_t got = fread(buffer, 1, length, f);
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed || got != length) {
-        free(buffer);
-        return imageFail("cannot read the file");
-    }
-    *data = buffer;
-    *size = got;
+bool readImageFile(const char* fileName, WholeFile& file) {
+    // Sizes and offsets inside the formats are 32-bit.
+    if (!readWholeFile(fileName, size_t(1) << 31, file)) return imageFail("%s", file.reason());
     return true;
 }
 
@@ -340,12 +312,9 @@ bool readMemory(Image& image, int kind, const unsigned char* data, size_t size, 
 
 bool readFile(Image& image, int kind, const char* fileName, bool rgbOrder, bool allocateMips) {
     image.clear();
-    unsigned char* data;
-    size_t size;
-    if (!readWholeFile(fileName, &data, &size)) return false;
-    bool ok = readMemory(image, kind, data, size, rgbOrder, allocateMips);
-    free(data);
-    return ok;
+    WholeFile file;
+    if (!readImageFile(fileName, file)) return false;
+    return readMemory(image, kind, file.data(), file.size(), rgbOrder, allocateMips);
 }
 
 bool writeFile(const char* fileName, const ByteWriter& out) {
@@ -385,12 +354,9 @@ bool Image::load(const char* fileName, bool rgbOrder, int mipMode) {
     clear();
     if (!fileName || !strrchr(fileName, '.')) return imageFail("no file extension");
     if (fileKind(fileName) < 0) return imageFail("unknown file extension");
-    unsigned char* data;
-    size_t size;
-    if (!readWholeFile(fileName, &data, &size)) return false;
-    bool ok = loadFromMemory(fileName, data, size, rgbOrder, mipMode);
-    free(data);
-    return ok;
+    WholeFile file;
+    if (!readImageFile(fileName, file)) return false;
+    return loadFromMemory(fileName, file.data(), file.size(), rgbOrder, mipMode);
 }
 
 bool Image::loadFromMemory(const char* fileName, const unsigned char* data, size_t size,

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+class WholeFile;
+
 // Records why an operation failed (printf-style) and returns false, so a failure site reads
 // `return imageFail("unsupported pixel depth %d", depth);`. The Windows build formats with
 // mingw's C99 printf, whose conversions (%zu among them) the compiler knows as gnu_printf.
@@ -95,5 +97,5 @@ int fileKind(const char* fileName);
 // Whether a name ends in ".png" (any case).
 bool isPngName(const char* fileName);
 
-// Reads a whole file into a malloc'ed buffer.
-bool readWholeFile(const char* fileName, unsigned char** data, size_t* size);
+// Reads a whole image file; false with the reason in lastImageError().
+bool readImageFile(const char* fileName, WholeFile& file);

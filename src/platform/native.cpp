@@ -4,6 +4,7 @@
 #include "platform/native.h"
 
 #include "foundation/native_path.h"
+#include "foundation/whole_file.h"
 
 #include <cstdio>
 #if defined(__x86_64__) || defined(__i386__)
@@ -34,25 +35,10 @@ uint64_t timeStamp() {
 }
 
 bool readWholeFile(const char* path, std::string& content, size_t maxSize) {
-    FILE* file = openFile(path, "rb");
-    if (!file) return false;
-    content.clear();
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        size_t got = fread(buffer, 1, sizeof buffer, file);
-        if (got == 0) {
-            ok = !ferror(file);
-            break;
-        }
-        if (content.size() + got > maxSize) {
-            ok = false;
-            break;
-        }
-        content.append(buffer, got);
-    }
-    fclose(file);
-    return ok;
+    WholeFile file;
+    if (!::readWholeFile(path, maxSize, file)) return false;
+    content.assign((const char*)file.data(), file.size());
+    return true;
 }
 
 } // namespace native

@@ -2,6 +2,7 @@
 #include "render/font.h"
 
 #include "foundation/native_path.h"
+#include "foundation/whole_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,12 +33,10 @@ bool Font::loadFromMemory(const unsigned char* data, size_t size) {
 }
 
 bool Font::load(const char* fileName) {
-    FILE* file = openFile(fileName, "rb");
-    if (!file) return false;
-    unsigned char buffer[FONT_FILE_SIZE];
-    size_t got = fread(buffer, 1, sizeof buffer, file);
-    fclose(file);
-    return loadFromMemory(buffer, got);
+    // The table is the file's start; what follows it (a newer writer's additions) is
+    // left alone, within reason.
+    WholeFile file;
+    return readWholeFile(fileName, 1 << 20, file) && loadFromMemory(file.data(), file.size());
 }
 
 float Font::textWidth(const char* text, int count) const {

@@ -5,7 +5,8 @@
 
 #include "foundation/native_path.h"
 #include "foundation/string.h"
-#include "render/error_report.h"
+#include "foundation/error_sink.h"
+#include "foundation/whole_file.h"
 #include "render/shader_file.h"
 
 #include <cstdio>
@@ -153,16 +154,25 @@ TextureHandle RenderDevice::newTexture(Image* image, unsigned flags) {
     return insertTexture(record);
 }
 
+// The user's line, "Couldn't load "<name>"", goes to the error sink; the reason beside it,
+// to standard error only.
+static void reportLoadFailure(const char* fileName, const char* reason) {
+    String line("Couldn't load \"");
+    line.append(fileName ? fileName : "");
+    line.append("\"");
+    reportError(line.data);
+    line.append(": ");
+    line.append(reason);
+    reportDetail(line.data);
+}
+
 TextureHandle RenderDevice::loadTexture(const char* fileName, unsigned flags) {
     Image* image = new Image;
     int mipMode = (flags & TEXFLAG_NO_MIPMAPS)   ? MipNone
                   : (flags & TEXFLAG_NORMAL_MAP) ? MipKeep
                                                  : MipGenerate;
     if (!image->load(fileName, rgbOrder, mipMode)) {
-        String line("Couldn't load \"");
-        line.append(fileName ? fileName : "");
-        line.append("\"");
-        reportError(line.data);
+        reportLoadFailure(fileName, lastImageError());
         delete image;
         return -1;
     }
@@ -233,32 +243,14 @@ ShaderHandle RenderDevice::insertShader(const ShaderRecord& record) {
 }
 
 ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDefines) {
-    FILE* file = fileName ? openFile(fileName, "rb") : nullptr;
-    char* buffer = nullptr;
-    long size = -1;
-    if (file && fseek(file, 0, SEEK_END) == 0) {
-        size = ftell(file);
-        if (size >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-            buffer = (char*)malloc((size_t)size + 1);
-            if (buffer && fread(buffer, 1, (size_t)size, file) != (size_t)size) {
-                free(buffer);
-                buffer = nullptr;
-            }
-        }
-    }
-    if (file) fclose(file);
-    if (!buffer) {
-        String line("Couldn't load \"");
-        line.append(fileName ? fileName : "");
-        line.append("\"");
-        reportError(line.data);
+    WholeFile file;
+    if (!readWholeFile(fileName, 16 << 20, file)) {
+        reportLoadFailure(fileName, file.reason());
         return -1;
     }
-    buffer[size] = '\0';
 
     ShaderFileSections sections;
-    splitShaderFile(buffer, (size_t)size, extraDefines, sections);
-    free(buffer);
+    splitShaderFile((const char*)file.data(), file.size(), extraDefines, sections);
     // Without a marker there is no text for that stage; compiling nothing would only give a
     // driver-dependent message, so the file is refused here with the reason.
     if (!sections.hasVertex || !sections.hasFragment) {

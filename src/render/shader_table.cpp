@@ -3,8 +3,8 @@
 // bindings and each handle's uniform values.
 #include "render/gl_render_device.h"
 
+#include "foundation/error_sink.h"
 #include "foundation/memory.h"
-#include "render/error_report.h"
 #include "render/gl_extensions.h"
 #include "render/shader_file.h"
 

@@ -3,7 +3,7 @@
 #include "render/gl_render_device.h"
 
 #include "foundation/string.h"
-#include "render/error_report.h"
+#include "foundation/error_sink.h"
 #include "render/gl_extensions.h"
 
 GLenum textureInternalFormat(int format) {

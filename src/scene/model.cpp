@@ -12,6 +12,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/native_path.h"
+#include "foundation/whole_file.h"
 
 uint32_t componentSize(uint32_t componentType) {
     if (componentType == COMPONENT_FLOAT) return 4;
@@ -107,6 +108,7 @@ bool attributeValid(const VertexAttribute& a, uint32_t vertexSize) {
 } // namespace
 
 const char* const MODEL_CANNOT_OPEN = "cannot be opened";
+const size_t MODEL_MAX_FILE_SIZE = size_t(1) << 30;
 
 static const char* const DAMAGED_TRUNCATED = "file is too short for its counts";
 static const char* const DAMAGED_ATTRIBUTE =
@@ -241,32 +243,19 @@ bool Model::loadFromMemory(const uint8_t* data, size_t size, const char** reason
 bool Model::load(const char* path, const char** reason) {
     const char* why = nullptr;
     if (!reason) reason = &why;
-    FILE* file = openFile(path, "rb");
-    if (!file) {
-        *reason = MODEL_CANNOT_OPEN;
+    // The level is read once, at start, on the one thread: the reason outlives the file.
+    static char readReason[160];
+    WholeFile file;
+    if (!readWholeFile(path, MODEL_MAX_FILE_SIZE, file)) {
+        if (file.failure() == FILE_CANNOT_OPEN) {
+            *reason = MODEL_CANNOT_OPEN;
+        } else {
+            snprintf(readReason, sizeof readReason, "%s", file.reason());
+            *reason = readReason;
+        }
         return false;
     }
-    // Grow a buffer as the file is read, so a file whose size cannot be asked
-    // (a pipe) reads as well as a regular one.
-    size_t capacity = 1 << 16, size = 0;
-    uint8_t* bytes = (uint8_t*)checkedMalloc(capacity);
-    size_t got;
-    while ((got = fread(bytes + size, 1, capacity - size, file)) > 0) {
-        size += got;
-        if (size == capacity) {
-            capacity *= 2;
-            bytes = (uint8_t*)checkedRealloc(bytes, capacity);
-        }
-    }
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    bool ok = false;
-    if (failed)
-        *reason = "cannot be read";
-    else
-        ok = loadFromMemory(bytes, size, reason);
-    free(bytes);
-    return ok;
+    return loadFromMemory(file.data(), file.size(), reason);
 }
 
 // ---- Writing --------------------------------------------------------------

@@ -84,7 +84,8 @@ struct Model {
 
     // Appends the batches of a ".vorn" file. False, with the model unchanged, when
     // the file cannot be opened or is damaged; *reason (when given) then says
-    // which, in a short static text ("cannot be opened" for a missing file).
+    // which, in a short text that lasts until the next load ("cannot be opened" for a
+    // missing file, "it is a directory", "the file is larger than 1 GiB").
     bool load(const char* path, const char** reason = nullptr);
     // The same for a file already in memory.
     bool loadFromMemory(const uint8_t* data, size_t size, const char** reason = nullptr);
@@ -93,6 +94,8 @@ struct Model {
 // The reason `Model::load` gives for a file that does not exist or cannot be
 // opened (as opposed to one that is damaged).
 extern const char* const MODEL_CANNOT_OPEN;
+// A longer file is refused as too large.
+extern const size_t MODEL_MAX_FILE_SIZE;
 
 // The value the writer stores in the header word; the reader accepts any value.
 const uint32_t MODEL_FILE_VERSION = 1;

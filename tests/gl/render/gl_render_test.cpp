@@ -2,7 +2,7 @@
 // pixels back. One window and context serve every test of this file.
 #include "gl_test_window.h"
 
-#include "render/error_report.h"
+#include "foundation/error_sink.h"
 
 #include <gtest/gtest.h>
 

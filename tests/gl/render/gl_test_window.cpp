@@ -1,6 +1,8 @@
 // The GL tests' window (see gl_test_window.h).
 #include "gl_test_window.h"
 
+#include "foundation/error_sink.h"
+#include "framework/error_log.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -40,6 +42,7 @@ bool openWindow(GLApplication& app, int width, int height) {
     static bool registered = platform::registerWindowClass("DofRenderTest", testProcedure);
     if (!registered) return false;
     currentApp = &app;
+    setErrorSink(addError); // as the entry point does
     platform::Window window = platform::createWindow(
         "DofRenderTest", "render test", platform::STYLE_OVERLAPPED, 0, 0, width, height);
     if (!window) return false;

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +32,7 @@ class GLApplicationTest : public ::testing::Test {
         installRecordingGL("GL_ARB_multitexture GL_EXT_framebuffer_object");
         recordingGL().integers[GL_MAX_TEXTURE_UNITS_ARB] = 2;
         clearErrors();
+        setErrorSink(addError); // as the entry point does
         platform::registerWindowClass("Demo", [](const platform::Message&) {});
         app.window =
             platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, 100, 80);
@@ -35,10 +40,37 @@ class GLApplicationTest : public ::testing::Test {
     }
     void TearDown() override {
         if (app.renderDevice) app.destroyContext();
-        setErrorReporter(nullptr);
+        setErrorSink(nullptr);
         clearErrors();
     }
 };
+
+// The box keeps its one line for a texture; why it failed (the image library's reason) is
+// on standard error beside it.
+TEST_F(GLApplicationTest, AFailedTextureSaysWhyOnStandardError) {
+    ASSERT_TRUE(app.createContext());
+    const std::string folder = testing::TempDir() + "texture-folder.tga";
+    mkdir(folder.c_str(), 0755);
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {"/no/such.tga", std::string("cannot open the file: ") + strerror(ENOENT)},
+        {folder, "it is a directory"},
+        {std::string(TGA_CORPUS) + "/bad-pixel-depth-40.tga", "unsupported pixel depth 40"},
+    };
+    for (const auto& c : cases) {
+        clearErrors();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.renderDevice->loadTexture(c.file.c_str(), 0), -1);
+        std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "Couldn't load \"" + c.file + "\"";
+        ASSERT_EQ(errorLog.count, 1u) << c.file;
+        EXPECT_EQ(errorLog.items[0], line);
+        EXPECT_EQ(said, line + ": " + c.reason + "\n");
+    }
+    rmdir(folder.c_str());
+}
 
 TEST_F(GLApplicationTest, CreatesTheContextWithTheDefaultRequest) {
     ASSERT_TRUE(app.createContext());

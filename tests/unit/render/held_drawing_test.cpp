@@ -26,7 +26,7 @@ GLRenderDevice* deviceOn(const char* renderer) {
     recordingGL().renderer = renderer;
     recordingGL().integers[GL_MAX_TEXTURE_UNITS_ARB] = 2;
     collectedErrors().clear();
-    setErrorReporter(collectError);
+    setErrorSink(collectError);
     GLRenderDevice* device = new GLRenderDevice(nullptr, nullptr);
     clearCalls();
     return device;

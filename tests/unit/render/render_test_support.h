@@ -3,7 +3,7 @@
 #pragma once
 
 #include "recording_gl.h"
-#include "render/error_report.h"
+#include "foundation/error_sink.h"
 #include "render/gl_render_device.h"
 
 #include <cstdlib>
@@ -34,7 +34,7 @@ inline GLRenderDevice* makeRecordingDevice(int units, const char* extensions = t
     recordingGL().integers[GL_MAX_TEXTURE_UNITS_ARB] = units;
     recordingGL().integers[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 8;
     collectedErrors().clear();
-    setErrorReporter(collectError);
+    setErrorSink(collectError);
     GLRenderDevice* device = new GLRenderDevice(nullptr, nullptr);
     clearCalls();
     return device;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,13 @@ TEST(ModelFile, MissingFileLeavesModelAndSaysWhy) {
     EXPECT_FALSE(model.load("/nonexistent/dir/Map.vorn", &reason));
     EXPECT_STREQ("cannot be opened", reason);
     EXPECT_EQ(0u, model.batches.count);
+    // A folder in the level's place says so, in the words every loader uses.
+    std::string folder = testing::TempDir() + "Map.vorn";
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(model.load(folder.c_str(), &reason));
+    EXPECT_STREQ("it is a directory", reason);
+    EXPECT_EQ(0u, model.batches.count);
+    std::filesystem::remove(folder);
 }
 
 // Every proper prefix of a sound file is refused, and the model keeps what it had.
