@@ -34,7 +34,8 @@ inline uint32_t readBigU32(const unsigned char* p) {
 // empty first one from a buffer it has not yet made.
 bool checkChunks(const unsigned char* data, size_t size, bool* emptyData) {
     *emptyData = false;
-    for (size_t pos = 8; size - pos >= 12;) {
+    for (size_t pos = 8; pos < size;) {
+        if (size - pos < 12) return false; // a chunk cut short, its checksum at least
         uint32_t length = readBigU32(data + pos);
         if (length > size - pos - 12) return false;
         const unsigned char* type = data + pos + 4;

@@ -660,6 +660,10 @@ std::vector<Damaged> damagedFiles() {
         Bytes huge(png.begin(), png.begin() + 33);
         huge.add(Bytes{0x7F, 0xFF, 0xFF, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3, 4});
         add("bad-chunk-past-end.png", huge, false, false);
+        // An empty image-data chunk cut before its checksum (found by fuzzing, as above).
+        Bytes cut(png.begin(), png.begin() + 33);
+        cut.add(Bytes{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF});
+        add("bad-empty-data-chunk-cut.png", cut, false, false);
     }
     return list;
 }
