@@ -153,6 +153,41 @@ def case_keys(context, browser, server):
     assert size % 24 == 0 and size >= 48, "keys.path holds %d bytes" % size
 
 
+def alt_enter(browser):
+    browser.key("AltLeft", "Alt", 18, True, modifiers=1)
+    browser.key("Enter", "Enter", 13, True, modifiers=1)
+    browser.key("Enter", "Enter", 13, False, modifiers=1)
+    browser.key("AltLeft", "Alt", 18, False)
+
+
+CANVAS_STATE = ("(function(){var c=document.getElementById('canvas');"
+                "return [document.fullscreenElement === c, c.width, c.height, screen.width,"
+                " screen.height, document.body.getAttribute('data-dof-state')];})()")
+
+
+def case_fullscreen(context, browser, server):
+    start_page(context, browser, server)
+    browser.pump(2)
+    # Alt+Enter: a new window pass with a popup window, shown in the browser's fullscreen at
+    # the screen's size; Alt+Enter again comes back to the 800x600 window.
+    alt_enter(browser)
+    browser.wait_for(CANVAS_STATE + "[0]", "the canvas to go fullscreen after Alt+Enter", 60)
+    browser.pump(2)
+    state = browser.evaluate(CANVAS_STATE)
+    assert state[1:3] == state[3:5], "fullscreen canvas %dx%d on a %dx%d screen" % tuple(state[1:5])
+    assert mean_level(page_picture(browser)) > 10, "the fullscreen canvas is black"
+    alt_enter(browser)
+    browser.wait_for("!(" + CANVAS_STATE + "[0])", "the canvas to leave fullscreen", 60)
+    browser.pump(2)
+    state = browser.evaluate(CANVAS_STATE)
+    assert state[1:3] == [800, 600] and state[5] == "running", state
+    # The page's button does what Alt+Enter does.
+    browser.evaluate("document.getElementById('fullscreen').click()")
+    browser.wait_for(CANVAS_STATE + "[0]", "the Fullscreen button to go fullscreen", 60)
+    browser.pump(2)
+    assert mean_level(page_picture(browser)) > 10, "the fullscreen canvas is black"
+
+
 def quit_page(browser):
     browser.press("Escape", "Escape", 27)
     browser.wait_for(ENDED, "dof to end after Escape", 60)
@@ -224,6 +259,7 @@ CASES = [
     ("start_view", case_start_view),
     ("keys", case_keys),
     ("setting_kept", case_setting_kept),
+    ("fullscreen", case_fullscreen),
     ("benchmark", case_benchmark),
     ("no_webgl2", case_no_webgl2),
     ("missing_data", case_missing_data),

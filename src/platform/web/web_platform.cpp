@@ -150,6 +150,22 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
 }
 
 // ---- Mouse ----
+// Granted shortly after a click or a key press; a refused request is asked again at the next
+// click on the canvas (onMouse).
+void requestPointerLock() {
+    EM_ASM({
+        var c = document.getElementById('canvas');
+        if (!c || !c.requestPointerLock || document.pointerLockElement === c) return;
+        var asked = c.requestPointerLock();
+        if (asked && asked.catch)
+            asked.catch(function(e) { console.log('dof: no pointer lock: ' + e.message); });
+    });
+}
+
+bool pointerLockWanted() {
+    return state().queue.cursorCount() < 0 && activeWindow() != nullptr;
+}
+
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
     WindowRecord* w = activeWindow();
     if (!w) return EM_FALSE;
@@ -167,6 +183,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
         message = MSG_MOUSE_MOVE;
         break;
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        if (pointerLockWanted() && !s.locked) requestPointerLock();
         if (event->button == 1) return EM_FALSE;
         message = event->button == 0 ? MSG_LBUTTON_DOWN : MSG_RBUTTON_DOWN;
         break;
@@ -186,12 +203,11 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
 
 void updatePointerLock() {
     State& s = state();
-    const bool wanted = s.queue.cursorCount() < 0 && activeWindow() != nullptr;
+    const bool wanted = pointerLockWanted();
     EM_ASM({ var c = document.getElementById('canvas'); if (c) c.style.cursor = $0 ? "none" : ""; },
            wanted);
     if (wanted && !s.locked)
-        // Outside an event handler the request waits for the next click or key.
-        emscripten_request_pointerlock(CANVAS, EM_TRUE);
+        requestPointerLock();
     else if (!wanted && s.locked)
         emscripten_exit_pointerlock();
 }
