@@ -51,21 +51,11 @@ SettingsKey* openSettingsForWriting() {
 
 EnumResult enumSetting(SettingsKey* key, unsigned index, char* name, unsigned nameCapacity,
                        SettingType& type) {
-    if (!key) return ENUM_NO_MORE_ITEMS;
-    const SettingsLine* line = key->document.namedLine(index);
-    if (!line) return ENUM_NO_MORE_ITEMS;
-    if (line->name.size() + 1 > nameCapacity) return ENUM_MORE_DATA;
-    std::memcpy(name, line->name.c_str(), line->name.size() + 1);
-    type = line->type;
-    return ENUM_OK;
+    return key ? key->document.enumerate(index, name, nameCapacity, type) : ENUM_NO_MORE_ITEMS;
 }
 
 bool readSetting(SettingsKey* key, const char* name, int32_t& value) {
-    if (!key) return false;
-    const SettingsLine* line = key->document.findInteger(name);
-    if (!line) return false;
-    value = line->value;
-    return true;
+    return key && key->document.readInteger(name, value);
 }
 
 bool writeSetting(SettingsKey* key, const char* name, int32_t value) {

@@ -1,6 +1,8 @@
 // Parsing and writing of the settings file's text.
 #include "platform/settings_document.h"
 
+#include <cstring>
+
 #include <cstdio>
 #include <strings.h>
 
@@ -112,6 +114,23 @@ void SettingsDocument::setInteger(const char* name, int32_t value) {
     }
     lines.push_back(
         SettingsLine{formatSettingsLine(name, value), true, SETTING_INTEGER, name, value});
+}
+
+EnumResult SettingsDocument::enumerate(unsigned index, char* name, unsigned nameCapacity,
+                                       SettingType& type) const {
+    const SettingsLine* line = namedLine(index);
+    if (!line) return ENUM_NO_MORE_ITEMS;
+    if (line->name.size() + 1 > nameCapacity) return ENUM_MORE_DATA;
+    std::memcpy(name, line->name.c_str(), line->name.size() + 1);
+    type = line->type;
+    return ENUM_OK;
+}
+
+bool SettingsDocument::readInteger(const char* name, int32_t& value) const {
+    const SettingsLine* line = findInteger(name);
+    if (!line) return false;
+    value = line->value;
+    return true;
 }
 
 } // namespace platform

@@ -35,6 +35,12 @@ struct SettingsDocument {
     const SettingsLine* findInteger(const char* name) const;
     // Replaces the first integer of that name (keeping the stored name) or appends one.
     void setInteger(const char* name, int32_t value);
+
+    // The settings store's enumSetting and readSetting (platform.h) on this document, for
+    // the stores that keep their values in one.
+    EnumResult enumerate(unsigned index, char* name, unsigned nameCapacity,
+                         SettingType& type) const;
+    bool readInteger(const char* name, int32_t& value) const;
 };
 
 // Parses one line; exposed for the tests.
