@@ -185,6 +185,7 @@ serve: web
 # The page in headless Chromium: every case (test-web), or the start-view case alone
 # (test-web-quick, part of make test).
 test-web: build web
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target web_platform_contract
 	python3 tests/web/web_tests.py --build $(BUILD) --web $(WEB_BUILD)
 
 test-web-quick: build web

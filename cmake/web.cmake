@@ -39,3 +39,28 @@ add_custom_target(web_page
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/index.html
           ${DOF_WEB_DIST}/index.html)
 add_dependencies(dof web_page)
+
+# The platform contract against the web backend (make test-web runs it in headless
+# Chromium): GoogleTest built from the sources of Debian's googletest package, as for the
+# Windows build, without threads.
+set(DOF_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(${DOF_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(t gtest gtest_main gmock gmock_main)
+  if(TARGET ${t})
+    target_compile_options(${t} PRIVATE -w)
+  endif()
+endforeach()
+add_executable(web_platform_contract EXCLUDE_FROM_ALL
+  ${PROJECT_SOURCE_DIR}/tests/unit/platform/platform_contract.cpp
+  ${PROJECT_SOURCE_DIR}/tests/web/web_platform_contract.cpp)
+target_include_directories(web_platform_contract PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit/platform)
+target_link_libraries(web_platform_contract PRIVATE platform GTest::gtest GTest::gtest_main)
+target_link_options(web_platform_contract PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(web_platform_contract PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/contract SUFFIX .js)
+add_custom_command(TARGET web_platform_contract POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/tests/web/contract.html
+          ${CMAKE_BINARY_DIR}/contract/contract.html)

@@ -255,12 +255,30 @@ def case_missing_data(context, browser, server):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def case_platform_contract(context, browser, server):
+    folder = os.path.join(context.web, "contract")
+    assert os.path.exists(os.path.join(folder, "web_platform_contract.js")), \
+        "build web_platform_contract first (make test-web does)"
+    contract = chromium.Server(folder)
+    try:
+        browser.navigate(contract.url("contract.html"))
+        status = browser.wait_for("document.body && document.body.getAttribute('data-status')",
+                                  "the platform contract's tests to end", 120)
+        output = browser.evaluate("document.getElementById('output').textContent")
+        summary = [line for line in output.splitlines() if line.startswith("[  ")]
+        print("    " + (summary[-1] if summary else "(no summary)"))
+        assert status == "0" and "[  PASSED  ]" in output, output
+    finally:
+        contract.close()
+
+
 CASES = [
     ("start_view", case_start_view),
     ("keys", case_keys),
     ("setting_kept", case_setting_kept),
     ("fullscreen", case_fullscreen),
     ("benchmark", case_benchmark),
+    ("platform_contract", case_platform_contract),
     ("no_webgl2", case_no_webgl2),
     ("missing_data", case_missing_data),
 ]
