@@ -145,6 +145,12 @@ class SceneGL : public ::testing::Test {
             platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0, SIZE, SIZE);
         ASSERT_NE(nullptr, window);
         ASSERT_TRUE(app->createContext());
+        // ctest runs some of these again on other drivers, naming the one meant.
+        const char* meant = getenv("DOF_TEST_RENDERER");
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (meant) {
+            ASSERT_NE(nullptr, strstr(renderer ? renderer : "", meant)) << renderer;
+        }
         ASSERT_TRUE(app->load()) << errorTextForTest();
     }
 
