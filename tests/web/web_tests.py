@@ -188,6 +188,27 @@ def case_fullscreen(context, browser, server):
     assert mean_level(page_picture(browser)) > 10, "the fullscreen canvas is black"
 
 
+CANVAS_SIZE = "(function(){var c=document.getElementById('canvas');return [c.width, c.height];})()"
+
+
+def case_page_resize(context, browser, server):
+    start_page(context, browser, server)
+    browser.pump(2)
+    # A page smaller than the window makes the canvas smaller (a size message), and the
+    # asked size comes back when the page has room again.
+    browser.call("Emulation.setDeviceMetricsOverride", width=640, height=480,
+                 deviceScaleFactor=1, mobile=False)
+    browser.wait_for(CANVAS_SIZE + "[0] === 640 && " + CANVAS_SIZE + "[1] <= 480",
+                     "the canvas to fit a 640x480 page", 30)
+    browser.pump(2)
+    assert mean_level(page_picture(browser)) > 10, "the smaller canvas is black"
+    browser.call("Emulation.clearDeviceMetricsOverride")
+    browser.wait_for(CANVAS_SIZE + ".join('x') === '800x600'",
+                     "the canvas to come back to 800x600", 30)
+    browser.pump(2)
+    assert mean_level(page_picture(browser)) > 10, "the canvas is black after the resize"
+
+
 def quit_page(browser):
     browser.press("Escape", "Escape", 27)
     browser.wait_for(ENDED, "dof to end after Escape", 60)
@@ -277,6 +298,7 @@ CASES = [
     ("keys", case_keys),
     ("setting_kept", case_setting_kept),
     ("fullscreen", case_fullscreen),
+    ("page_resize", case_page_resize),
     ("benchmark", case_benchmark),
     ("platform_contract", case_platform_contract),
     ("no_webgl2", case_no_webgl2),
