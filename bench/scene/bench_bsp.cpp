@@ -6,12 +6,25 @@
 // also asked long segments between random points of its box, either way through a
 // wall, as the baker's shadow rays are: many cross open space and whole subtrees.
 //
+// The same long segments, and segments through a soup of 16 000 random triangles, are also
+// asked of Embree (Debian's libembree-dev, the comparison only: the program does not use
+// it), with the hits compared segment by segment ("sameHits" is the share that agree: both
+// miss, or both hit within 0.01 units of each other).
+//
 //   build/bench/scene/bench_scene --benchmark_filter=Bsp
 //   build/bench/scene/bench_scene --benchmark_filter=LongSegments
+//   build/bench/scene/bench_scene --benchmark_filter='LongSegments|Soup'
+// Prints the time of ours over Embree's for each pair at the end.
 #include <benchmark/benchmark.h>
 
+#include <embree3/rtcore.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "level_fixture.h"
@@ -24,6 +37,15 @@ namespace {
 struct Triangle {
     vec3 a, b, c;
 };
+
+double minimum(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The pairs against Embree: five repetitions each, the ratio from the fastest (CPU time),
+// the least disturbed by whatever else the machine runs.
+#define PAIRED_BENCHMARK(fn)                                                                       \
+    BENCHMARK(fn)->Repetitions(5)->DisplayAggregatesOnly(true)->ComputeStatistics("min", minimum)
 
 // A grid of rooms, each wall split into 2 x 2 quads: 48 triangles a room.
 struct Level {
@@ -258,6 +280,81 @@ struct ShippedLevel {
     }
 };
 
+// An Embree scene of the triangles, built for the best query speed.
+struct EmbreeScene {
+    RTCDevice device = nullptr;
+    RTCScene scene = nullptr;
+    explicit EmbreeScene(const std::vector<Triangle>& triangles) {
+        device = rtcNewDevice("threads=1");
+        scene = rtcNewScene(device);
+        rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
+        RTCGeometry mesh = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        float* vertices =
+            (float*)rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                            3 * sizeof(float), 3 * triangles.size());
+        unsigned* indices =
+            (unsigned*)rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                               3 * sizeof(unsigned), triangles.size());
+        for (size_t i = 0; i < triangles.size(); i++) {
+            const vec3 c[3] = {triangles[i].a, triangles[i].b, triangles[i].c};
+            for (int k = 0; k < 3; k++) {
+                vertices[9 * i + 3 * k] = c[k].x;
+                vertices[9 * i + 3 * k + 1] = c[k].y;
+                vertices[9 * i + 3 * k + 2] = c[k].z;
+                indices[3 * i + k] = (unsigned)(3 * i + k);
+            }
+        }
+        rtcCommitGeometry(mesh);
+        rtcAttachGeometry(scene, mesh);
+        rtcReleaseGeometry(mesh);
+        rtcCommitScene(scene);
+    }
+    ~EmbreeScene() {
+        rtcReleaseScene(scene);
+        rtcReleaseDevice(device);
+    }
+    // The first hit along p0 -> p1, either side of a triangle.
+    bool intersect(const vec3& p0, const vec3& p1, vec3* hit) const {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        RTCRayHit r;
+        r.ray.org_x = p0.x;
+        r.ray.org_y = p0.y;
+        r.ray.org_z = p0.z;
+        const vec3 d = p1 - p0;
+        r.ray.dir_x = d.x;
+        r.ray.dir_y = d.y;
+        r.ray.dir_z = d.z;
+        r.ray.tnear = 0;
+        r.ray.tfar = 1;
+        r.ray.time = 0;
+        r.ray.mask = 0xFFFFFFFF;
+        r.ray.id = 0;
+        r.ray.flags = 0;
+        r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene, &context, &r);
+        if (r.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
+        *hit = p0 + r.ray.tfar * d;
+        return true;
+    }
+};
+
+// Segments asked of both, with ours and Embree's answers compared one by one.
+struct SegmentSet {
+    std::vector<vec3> from, to;
+};
+
+double sameHits(const BspTree& tree, const EmbreeScene& embree, const SegmentSet& segments) {
+    size_t same = 0;
+    for (size_t i = 0; i < segments.from.size(); i++) {
+        vec3 a{0, 0, 0}, b{0, 0, 0};
+        bool ours = tree.intersect(segments.from[i], segments.to[i], &a, false, nullptr);
+        bool theirs = embree.intersect(segments.from[i], segments.to[i], &b);
+        same += ours == theirs && (!ours || length(a - b) < 0.01f);
+    }
+    return (double)same / (double)segments.from.size();
+}
+
 const ShippedLevel& shippedLevel() {
     static ShippedLevel level;
     return level;
@@ -279,7 +376,7 @@ void BM_BspLongSegments(benchmark::State& state) {
     state.counters["hitRate"] = (double)hits / (double)state.iterations();
     state.counters["triangles"] = (double)level.triangles.size();
 }
-BENCHMARK(BM_BspLongSegments);
+PAIRED_BENCHMARK(BM_BspLongSegments);
 
 void BM_BruteLongSegments(benchmark::State& state) {
     const ShippedLevel& level = shippedLevel();
@@ -297,6 +394,105 @@ void BM_BruteLongSegments(benchmark::State& state) {
     state.counters["hitRate"] = (double)hits / (double)state.iterations();
 }
 BENCHMARK(BM_BruteLongSegments);
+
+const EmbreeScene& shippedEmbree() {
+    static EmbreeScene scene(shippedLevel().triangles);
+    return scene;
+}
+
+void BM_EmbreeLongSegments(benchmark::State& state) {
+    const ShippedLevel& level = shippedLevel();
+    if (!level.ok) {
+        state.SkipWithError("no shipped level in " SCENE_DEMO_ROOT);
+        return;
+    }
+    const EmbreeScene& embree = shippedEmbree();
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += embree.intersect(level.from[i], level.to[i], &hit);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
+    state.counters["sameHits"] = sameHits(level.tree, embree, {level.from, level.to});
+}
+PAIRED_BENCHMARK(BM_EmbreeLongSegments);
+
+// 16 000 triangles of random places, sizes and slopes in a 1000-unit box, and 1024 segments
+// between random points of the box: no walls and rooms for the tree to follow.
+struct Soup {
+    bool ok = false;
+    std::vector<Triangle> triangles;
+    BspTree tree;
+    SegmentSet segments;
+    Soup() {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> place(0, 1000), corner(-20, 20);
+        for (int i = 0; i < 16000; i++) {
+            vec3 c{place(rng), place(rng), place(rng)};
+            Triangle t{c + vec3{corner(rng), corner(rng), corner(rng)},
+                       c + vec3{corner(rng), corner(rng), corner(rng)},
+                       c + vec3{corner(rng), corner(rng), corner(rng)}};
+            triangles.push_back(t);
+            tree.addTriangle(t.a, t.b, t.c, nullptr);
+        }
+        if (!tree.build(3, 1, 2)) return;
+        for (int i = 0; i < 1024; i++) {
+            segments.from.push_back(vec3{place(rng), place(rng), place(rng)});
+            segments.to.push_back(vec3{place(rng), place(rng), place(rng)});
+        }
+        ok = true;
+    }
+};
+
+const Soup& soup() {
+    static Soup s;
+    return s;
+}
+
+const EmbreeScene& soupEmbree() {
+    static EmbreeScene scene(soup().triangles);
+    return scene;
+}
+
+void BM_BspSoup(benchmark::State& state) {
+    const Soup& s = soup();
+    if (!s.ok) {
+        state.SkipWithError("the soup's tree was refused");
+        return;
+    }
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += s.tree.intersect(s.segments.from[i], s.segments.to[i], &hit, false, nullptr);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
+    state.counters["nodes"] = s.tree.nodeCount();
+    state.counters["stored"] = s.tree.triangleCount();
+}
+PAIRED_BENCHMARK(BM_BspSoup);
+
+void BM_EmbreeSoup(benchmark::State& state) {
+    const Soup& s = soup();
+    if (!s.ok) {
+        state.SkipWithError("the soup's tree was refused");
+        return;
+    }
+    const EmbreeScene& embree = soupEmbree();
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        vec3 hit;
+        hits += embree.intersect(s.segments.from[i], s.segments.to[i], &hit);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hitRate"] = (double)hits / (double)state.iterations();
+    state.counters["sameHits"] = sameHits(s.tree, embree, s.segments);
+}
+PAIRED_BENCHMARK(BM_EmbreeSoup);
 
 // The whole start-up work of the scene on the CPU: layout and tree.
 void BM_LevelLayoutAndTree(benchmark::State& state) {
@@ -325,6 +521,40 @@ void BM_LevelLayoutAndTree(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelLayoutAndTree)->Arg(600)->Unit(benchmark::kMillisecond);
 
+// Keeps the fastest repetition's CPU time per query of each benchmark, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
+                seconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Repetitions run interleaved in random order, so that a change in the machine's load
+    // during the run does not favour one side of a pair.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* pairs[][3] = {
+        {"the shipped level's long segments", "BM_BspLongSegments", "BM_EmbreeLongSegments"},
+        {"segments through a 16k soup", "BM_BspSoup", "BM_EmbreeSoup"},
+    };
+    for (const auto& p : pairs) {
+        auto a = reporter.seconds.find(p[1]), b = reporter.seconds.find(p[2]);
+        if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
+        printf("time per segment, ours / Embree, %s: %.2f (fastest of 5 repetitions, CPU time)\n",
+               p[0], a->second / b->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

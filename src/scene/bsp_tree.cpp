@@ -12,11 +12,17 @@
 // three edge planes (taken with the node's normal) are precomputed.
 #include "scene/bsp_tree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/memory.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -233,6 +239,7 @@ BspTree::~BspTree() {
         delete pending.items[i];
     pending.release();
     queryNodes.release();
+    queryOwnBoxes.release();
     queryTriangles.release();
 }
 
@@ -240,6 +247,7 @@ void BspTree::clear() {
     deleteNode(root);
     root = nullptr;
     queryNodes.clear();
+    queryOwnBoxes.clear();
     queryTriangles.clear();
 }
 
@@ -281,6 +289,7 @@ bool BspTree::build(int splitCost, int balanceCost, int planarCost) {
         return false;
     }
     flatten(root);
+    widenBoxes();
     return true;
 }
 
@@ -288,11 +297,14 @@ bool BspTree::build(int splitCost, int balanceCost, int planarCost) {
 int32_t BspTree::flatten(const BspNode* node) {
     if (!node) return -1;
     QueryNode q;
+    QueryBox own;
     q.normal = node->normal;
     q.offset = node->offset;
     q.front = q.back = -1;
     q.firstTriangle = queryTriangles.count;
     q.triangleCount = 0;
+    own.low = vec3{INFINITY, INFINITY, INFINITY};
+    own.high = vec3{-INFINITY, -INFINITY, -INFINITY};
     const vec3& n = node->normal;
     for (const BspTriangle* t = node->triangles; t; t = t->next) {
         QueryTriangle qt;
@@ -304,6 +316,8 @@ int32_t BspTree::flatten(const BspNode* node) {
                 vec3{fminf(boundsLow.x, b.x), fminf(boundsLow.y, b.y), fminf(boundsLow.z, b.z)};
             boundsHigh =
                 vec3{fmaxf(boundsHigh.x, b.x), fmaxf(boundsHigh.y, b.y), fmaxf(boundsHigh.z, b.z)};
+            own.low = vec3{fminf(own.low.x, b.x), fminf(own.low.y, b.y), fminf(own.low.z, b.z)};
+            own.high = vec3{fmaxf(own.high.x, b.x), fmaxf(own.high.y, b.y), fmaxf(own.high.z, b.z)};
             const vec3& a = *corner[(k + 2) % 3];
             qt.edge[k] = cross(n, b - a);
             qt.edgeOffset[k] = dot(qt.edge[k], b);
@@ -312,13 +326,178 @@ int32_t BspTree::flatten(const BspNode* node) {
         queryTriangles.add(qt);
         q.triangleCount++;
     }
+    q.low = own.low;
+    q.high = own.high;
     int32_t index = (int32_t)queryNodes.add(q);
+    queryOwnBoxes.add(own);
     int32_t front = flatten(node->front);
     int32_t back = flatten(node->back);
-    queryNodes.items[index].front = front;
-    queryNodes.items[index].back = back;
+    QueryNode& made = queryNodes.items[index];
+    made.front = front;
+    made.back = back;
+    for (int32_t child : {front, back}) {
+        if (child < 0) continue;
+        const QueryNode& c = queryNodes.items[child];
+        made.low = vec3{fminf(made.low.x, c.low.x), fminf(made.low.y, c.low.y),
+                        fminf(made.low.z, c.low.z)};
+        made.high = vec3{fmaxf(made.high.x, c.high.x), fmaxf(made.high.y, c.high.y),
+                         fmaxf(made.high.z, c.high.z)};
+    }
     return index;
 }
+
+namespace {
+
+// A hit is a point that the triangle test, with its rounding, finds inside a triangle; such
+// a point may lie a little outside the triangle's exact box, and the walk's segment points
+// are rounded too. Boxes are widened by far more than either, relative to the size of the
+// coordinates, so that a box that is passed over could never have held a hit.
+const float BOX_MARGIN_RELATIVE = 1e-4f;
+const float BOX_MARGIN_ABSOLUTE = 1e-3f;
+
+// The segment p0 + s (p1 - p0) for s in [0, reach], as the box test takes it. A direction
+// of 0 along an axis is given a huge inverse instead, for which the slab test below says
+// whether p0 lies between the box's faces on that axis.
+struct SegmentSlabs {
+    bool usable;
+    static float inverseOf(float d) {
+        float inverse = 1 / d;
+        return std::isfinite(inverse) ? inverse : 1e30f; // a direction too small to move
+    }
+#if defined(__SSE2__)
+    __m128 origin, inverse, xyz;
+    SegmentSlabs(const vec3& p0, const vec3& p1) {
+        const vec3 d = p1 - p0;
+        origin = _mm_setr_ps(p0.x, p0.y, p0.z, 0);
+        inverse = _mm_setr_ps(inverseOf(d.x), inverseOf(d.y), inverseOf(d.z), 0);
+        xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        usable = finite(p0, d);
+        setReach(1);
+    }
+    __m128 reachW; // (0, 0, 0, reach)
+    void setReach(float reach) {
+        reachW = _mm_andnot_ps(xyz, _mm_set1_ps(reach));
+    }
+    // False only where the segment up to reach surely misses the box, whose six floats come
+    // one after the other. Each corner is read as four floats, the fourth (a coordinate of
+    // the other corner, never a denormal as other fields might be) masked out: there the
+    // entry is 0 and the exit is reach.
+    bool mayMeet(const vec3& low, const vec3&) const {
+        if (!usable) return true;
+        const __m128 lows = _mm_loadu_ps(&low.x);    // low, high.x
+        const __m128 shifted = _mm_loadu_ps(&low.z); // low.z, high
+        const __m128 highs = _mm_shuffle_ps(shifted, shifted, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lows, origin), inverse);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(highs, origin), inverse);
+        const __m128 enters = _mm_and_ps(_mm_min_ps(t0, t1), xyz);
+        const __m128 leaves = _mm_or_ps(_mm_and_ps(_mm_max_ps(t0, t1), xyz), reachW);
+        __m128 enter = _mm_max_ps(enters, _mm_movehl_ps(enters, enters));
+        enter = _mm_max_ss(enter, _mm_shuffle_ps(enter, enter, 1));
+        __m128 leave = _mm_min_ps(leaves, _mm_movehl_ps(leaves, leaves));
+        leave = _mm_min_ss(leave, _mm_shuffle_ps(leave, leave, 1));
+        return !_mm_comigt_ss(enter, leave);
+    }
+#else
+    vec3 origin, inverse;
+    SegmentSlabs(const vec3& p0, const vec3& p1) : origin(p0) {
+        const vec3 d = p1 - p0;
+        inverse = vec3{inverseOf(d.x), inverseOf(d.y), inverseOf(d.z)};
+        usable = finite(p0, d);
+    }
+    float reach = 1;
+    void setReach(float r) {
+        reach = r;
+    }
+    // False only where the segment up to reach surely misses the box.
+    bool mayMeet(const vec3& low, const vec3& high) const {
+        if (!usable) return true;
+        float t0x = (low.x - origin.x) * inverse.x, t1x = (high.x - origin.x) * inverse.x;
+        float t0y = (low.y - origin.y) * inverse.y, t1y = (high.y - origin.y) * inverse.y;
+        float t0z = (low.z - origin.z) * inverse.z, t1z = (high.z - origin.z) * inverse.z;
+        float enter = std::max(std::max(std::min(t0x, t1x), std::min(t0y, t1y)),
+                               std::max(std::min(t0z, t1z), 0.0f));
+        float leave = std::min(std::min(std::max(t0x, t1x), std::max(t0y, t1y)),
+                               std::min(std::max(t0z, t1z), reach));
+        return !(enter > leave);
+    }
+#endif
+    // A segment with an infinite or NaN coordinate is walked without the boxes.
+    static bool finite(const vec3& p0, const vec3& d) {
+        return std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) &&
+               std::isfinite(p0.x) && std::isfinite(p0.y) && std::isfinite(p0.z);
+    }
+};
+
+} // namespace
+
+void BspTree::widenBoxes() {
+    for (unsigned i = 0; i < queryNodes.count; i++) {
+        QueryNode& node = queryNodes.items[i];
+        QueryBox& own = queryOwnBoxes.items[i];
+        float size = std::max(std::max(std::max(fabsf(node.low.x), fabsf(node.high.x)),
+                                       std::max(fabsf(node.low.y), fabsf(node.high.y))),
+                              std::max(fabsf(node.low.z), fabsf(node.high.z)));
+        float margin = BOX_MARGIN_ABSOLUTE + BOX_MARGIN_RELATIVE * size;
+        if (!std::isfinite(margin)) {
+            // Corners of a damaged level: a box that passes over nothing.
+            node.low = own.low = vec3{-INFINITY, -INFINITY, -INFINITY};
+            node.high = own.high = vec3{INFINITY, INFINITY, INFINITY};
+            continue;
+        }
+        const vec3 widen{margin, margin, margin};
+        node.low = node.low - widen;
+        node.high = node.high + widen;
+        own.low = own.low - widen;
+        own.high = own.high + widen;
+    }
+}
+
+namespace {
+
+// dot(normal, p) + offset for p0 and p1, from the plane's four floats (normal, offset) that
+// a node holds one after the other: the products formed side by side, then added in the
+// order the scalar form adds them, so that both come out bit for bit the same.
+#if defined(__SSE2__)
+struct SegmentPoints {
+    __m128 p0, p1; // (x, y, z, 1)
+    SegmentPoints(const vec3& a, const vec3& b)
+        : p0(_mm_setr_ps(a.x, a.y, a.z, 1)), p1(_mm_setr_ps(b.x, b.y, b.z, 1)) {}
+};
+inline void planeDistances(const float* plane, const SegmentPoints& points, float& d0, float& d1) {
+    const __m128 n = _mm_loadu_ps(plane);
+    const __m128 a = _mm_mul_ps(n, points.p0);
+    const __m128 b = _mm_mul_ps(n, points.p1);
+    const __m128 low = _mm_unpacklo_ps(a, b);  // a.x b.x a.y b.y
+    const __m128 high = _mm_unpackhi_ps(a, b); // a.z b.z a.w b.w
+    __m128 sum = _mm_add_ps(low, _mm_movehl_ps(low, low));
+    sum = _mm_add_ps(sum, high);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(high, high));
+    d0 = _mm_cvtss_f32(sum);
+    d1 = _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, 1));
+}
+#else
+struct SegmentPoints {
+    vec3 p0, p1;
+    SegmentPoints(const vec3& a, const vec3& b) : p0(a), p1(b) {}
+};
+inline void planeDistances(const float* plane, const SegmentPoints& points, float& d0, float& d1) {
+    const vec3 normal{plane[0], plane[1], plane[2]};
+    d0 = dot(normal, points.p0) + plane[3];
+    d1 = dot(normal, points.p1) + plane[3];
+}
+#endif
+
+// False only for a point that is surely outside the box (a NaN is never outside).
+inline bool insideBox(const vec3& p, const vec3& low, const vec3& high) {
+    return !(p.x < low.x || p.x > high.x || p.y < low.y || p.y > high.y || p.z < low.z ||
+             p.z > high.z);
+}
+
+// Depth of the walks' stacks: a built tree is at most MAX_DEPTH deep, and each level puts
+// at most one node on the stack.
+const unsigned WALK_STACK = MAX_DEPTH + 2;
+
+} // namespace
 
 bool BspTree::containsPoint(const QueryNode& node, const vec3& p, void** userData) const {
     const QueryTriangle* t = queryTriangles.items + node.firstTriangle;
@@ -339,36 +518,66 @@ bool BspTree::containsPoint(const QueryNode& node, const vec3& p, void** userDat
 // node's plane. Such a hit is only the best so far: the node's own triangles
 // and the far child may still give a nearer one. A known hit no farther than
 // a node's crossing ends the search there, as any hit did in the plain walk.
-void BspTree::segment(int32_t index, const vec3& p0, const vec3& p1, SegmentHit& best,
-                      bool frontOnly) const {
-    if (index < 0) return;
-    const QueryNode& node = queryNodes.items[index];
-    float d0 = dot(node.normal, p0) + node.offset;
-    float d1 = dot(node.normal, p1) + node.offset;
-    int32_t nearSide, farSide;
-    if (d0 > 0) {
-        nearSide = node.front;
-        farSide = node.back;
-    } else {
-        nearSide = node.back;
-        farSide = node.front;
-    }
-    segment(nearSide, p0, p1, best, frontOnly);
-    if (d0 > 0 ? !(d1 < 0) : !(d1 > 0)) return;
-    float t = d0 / dot(node.normal, p0 - p1);
-    if (best.t <= t) return;
-    if (d0 > 0 || !frontOnly) {
-        vec3 crossing = p0 + t * (p1 - p0);
-        void* userData = nullptr;
-        if (containsPoint(node, crossing, &userData)) {
-            best.t = t;
-            best.point = crossing;
-            best.normal = node.normal;
-            best.userData = userData;
-            return;
+// The walk is the recursive one with its pending nodes on a stack: a node goes
+// on it when its near side is entered and comes off once that side is done. A
+// subtree whose box the segment, up to the best hit so far, does not meet is
+// passed over as if it were empty: it could give no hit, so the answer is the
+// plain walk's bit for bit.
+void BspTree::segment(const vec3& p0, const vec3& p1, SegmentHit& best, bool frontOnly) const {
+    static_assert(sizeof(vec3) == 3 * sizeof(float) &&
+                      offsetof(QueryNode, offset) == offsetof(QueryNode, normal) + sizeof(vec3) &&
+                      offsetof(QueryNode, high) == offsetof(QueryNode, low) + sizeof(vec3),
+                  "the plane and the box are read four floats at a time");
+    struct Pending {
+        int32_t node;
+        float d0; // the crossed plane's distance to p0
+    };
+    Pending stack[WALK_STACK];
+    unsigned depth = 0;
+    SegmentSlabs slabs(p0, p1);
+    if (best.t < 1) slabs.setReach(best.t);
+    const SegmentPoints points(p0, p1);
+    const vec3 across = p0 - p1;
+    const QueryNode* nodes = queryNodes.items;
+    int32_t index = 0;
+    for (;;) {
+        while (index >= 0) {
+            const QueryNode& node = nodes[index];
+            if (!slabs.mayMeet(node.low, node.high)) break;
+            float d0, d1;
+            planeDistances(&node.normal.x, points, d0, d1);
+            // A plane the segment does not cross leaves only the near side to walk. (The
+            // entry is written either way and kept only where crossed: the sides of planes
+            // along a segment follow no pattern a branch predictor could learn.)
+            const bool front = d0 > 0;
+            const bool crossed = front ? d1 < 0 : d1 > 0;
+            stack[depth] = Pending{index, d0};
+            depth += crossed;
+            index = front ? node.front : node.back;
         }
+        if (depth == 0) return;
+        const Pending pending = stack[--depth];
+        const QueryNode& node = nodes[pending.node];
+        const float d0 = pending.d0;
+        index = -1;
+        float t = d0 / dot(node.normal, across);
+        if (best.t <= t) continue;
+        if (d0 > 0 || !frontOnly) {
+            vec3 crossing = p0 + t * (p1 - p0);
+            void* userData = nullptr;
+            const QueryBox& own = queryOwnBoxes.items[pending.node];
+            if (insideBox(crossing, own.low, own.high) &&
+                containsPoint(node, crossing, &userData)) {
+                best.t = t;
+                best.point = crossing;
+                best.normal = node.normal;
+                best.userData = userData;
+                if (t < 1) slabs.setReach(t);
+                continue;
+            }
+        }
+        index = d0 > 0 ? node.back : node.front;
     }
-    segment(farSide, p0, p1, best, frontOnly);
 }
 
 bool BspTree::intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool frontOnly,
@@ -377,7 +586,7 @@ bool BspTree::intersect(const vec3& p0, const vec3& p1, vec3* hitPoint, bool fro
     SegmentHit best;
     best.t = INFINITY;
     best.userData = nullptr;
-    segment(0, p0, p1, best, frontOnly);
+    segment(p0, p1, best, frontOnly);
     if (!(best.t < INFINITY)) return false;
     if (hitPoint) *hitPoint = best.point;
     if (userData) *userData = best.userData;
@@ -392,6 +601,8 @@ bool BspTree::bounds(vec3& low, vec3& high) const {
     return true;
 }
 
+// The node first, then its front side and its back side, each entered by the node's own
+// distance as it was before anything below moved the position.
 bool BspTree::push(int32_t index, vec3& position, float radius) const {
     const QueryNode& node = queryNodes.items[index];
     const float s = dot(position, node.normal) + node.offset;

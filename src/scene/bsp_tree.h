@@ -6,7 +6,8 @@
 // Triangles are never clipped: one that crosses a splitting plane is copied
 // whole into both halves. The node tree below is the build's result; queries
 // run over a compact copy of it made at the end of `build`, with each
-// triangle's edge planes precomputed, and allocate nothing.
+// triangle's edge planes precomputed and a box around each subtree (the
+// segment query walks it with a stack of its own), and allocate nothing.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +70,21 @@ class BspTree {
     unsigned triangleCount() const { return queryTriangles.count; }
 
   private:
+    // A node as the walks read it: its plane, the box around every triangle of its subtree
+    // (widened a little beyond rounding), which lets a walk pass over a subtree that its
+    // segment cannot reach, its children and its triangles. The plane and the box's corners
+    // are read four floats at a time, so they come one after the other.
     struct QueryNode {
         vec3 normal;
         float offset;
+        vec3 low, high;
         int32_t front, back; // indices into queryNodes, -1 for none
         uint32_t firstTriangle, triangleCount;
+    };
+    // The box around a node's own triangles (widened likewise), read where the segment
+    // crosses its plane: a crossing away from them passes without a triangle test.
+    struct QueryBox {
+        vec3 low, high;
     };
     // Corner test for a point P: for each edge k, dot(edge[k], P) - edgeOffset[k]
     // must not be negative (a NaN does not reject).
@@ -83,19 +94,20 @@ class BspTree {
         void* userData;
     };
     Array<QueryNode> queryNodes;
+    Array<QueryBox> queryOwnBoxes; // beside queryNodes, one a node
     Array<QueryTriangle> queryTriangles;
     vec3 boundsLow{0, 0, 0}, boundsHigh{0, 0, 0};
 
     void clear();
     int32_t flatten(const BspNode* node);
+    void widenBoxes();
     struct SegmentHit {
         float t; // along p0 -> p1
         vec3 point;
         vec3 normal;
         void* userData;
     };
-    void segment(int32_t node, const vec3& p0, const vec3& p1, SegmentHit& best,
-                 bool frontOnly) const;
+    void segment(const vec3& p0, const vec3& p1, SegmentHit& best, bool frontOnly) const;
     bool push(int32_t node, vec3& position, float radius) const;
     bool containsPoint(const QueryNode& node, const vec3& p, void** userData) const;
 };

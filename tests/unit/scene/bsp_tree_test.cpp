@@ -339,6 +339,122 @@ TEST(BspQuery, AgreesWithBruteForceOnRandomBoxes) {
     }
 }
 
+// The plain recursive walk of the node tree, with the query's arithmetic: the answers the
+// compact query must give bit for bit, however it is laid out and walked.
+struct PlainWalk {
+    bool frontOnly;
+    vec3 p0, p1;
+    float bestT = INFINITY;
+    vec3 point{0, 0, 0}, normal{0, 0, 0};
+    void* data = nullptr;
+
+    static bool contains(const BspNode* node, const vec3& p, void** data) {
+        for (const BspTriangle* t = node->triangles; t; t = t->next) {
+            const vec3* c[3] = {&t->corner0, &t->corner1, &t->corner2};
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; k++) {
+                vec3 edge = cross(node->normal, *c[k] - *c[(k + 2) % 3]);
+                inside = !(dot(edge, p) - dot(edge, *c[k]) < 0);
+            }
+            if (inside) {
+                if (data) *data = t->userData;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void walk(const BspNode* node) {
+        if (!node) return;
+        float d0 = dot(node->normal, p0) + node->offset;
+        float d1 = dot(node->normal, p1) + node->offset;
+        walk(d0 > 0 ? node->front : node->back);
+        if (d0 > 0 ? !(d1 < 0) : !(d1 > 0)) return;
+        float t = d0 / dot(node->normal, p0 - p1);
+        if (bestT <= t) return;
+        if (d0 > 0 || !frontOnly) {
+            vec3 crossing = p0 + t * (p1 - p0);
+            void* found = nullptr;
+            if (contains(node, crossing, &found)) {
+                bestT = t;
+                point = crossing;
+                normal = node->normal;
+                data = found;
+                return;
+            }
+        }
+        walk(d0 > 0 ? node->back : node->front);
+    }
+
+    static bool push(const BspNode* node, vec3& position, float radius) {
+        const float s = dot(position, node->normal) + node->offset;
+        bool moved = false;
+        if (fabsf(s) < radius && contains(node, position, nullptr)) {
+            position += node->normal * (radius - s);
+            moved = true;
+        }
+        if (node->front && s > -radius) moved |= push(node->front, position, radius);
+        if (node->back && s < radius) moved |= push(node->back, position, radius);
+        return moved;
+    }
+};
+
+bool sameBits(const vec3& a, const vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Rooms of random boxes, and a soup of small triangles at random slopes; segments long and
+// short, either way, and spheres anywhere near: every answer as the plain walk gives it.
+TEST(BspQuery, AnswersAsThePlainWalkOfTheNodeTreeBitForBit) {
+    for (unsigned seed = 1; seed <= 8; seed++) {
+        std::mt19937 rng(seed);
+        std::vector<Triangle> tris;
+        if (seed % 2) {
+            tris = randomBoxes(rng, 3 + (int)(seed % 5));
+        } else {
+            std::uniform_real_distribution<float> place(-800, 800), corner(-60, 60);
+            for (int i = 0; i < 600; i++) {
+                vec3 c = v(place(rng), place(rng), place(rng));
+                tris.push_back({c + v(corner(rng), corner(rng), corner(rng)),
+                                c + v(corner(rng), corner(rng), corner(rng)),
+                                c + v(corner(rng), corner(rng), corner(rng))});
+            }
+        }
+        BspTree tree;
+        for (size_t i = 0; i < tris.size(); i++)
+            tree.addTriangle(tris[i].a, tris[i].b, tris[i].c, user((int)i));
+        ASSERT_TRUE(tree.build(3, 1, 2)) << "seed " << seed;
+        std::uniform_real_distribution<float> point(-900, 900), step(-80, 80);
+        int hits = 0, pushes = 0;
+        for (int q = 0; q < 1500; q++) {
+            vec3 p0 = v(point(rng), point(rng), point(rng));
+            vec3 p1 = q % 3 ? v(point(rng), point(rng), point(rng))
+                            : p0 + v(step(rng), step(rng), step(rng));
+            PlainWalk plain{(q & 1) != 0, p0, p1};
+            plain.walk(tree.root);
+            vec3 hit{0, 0, 0}, normal{0, 0, 0};
+            void* data = nullptr;
+            bool got = tree.intersect(p0, p1, &hit, plain.frontOnly, &data, &normal);
+            ASSERT_EQ(plain.bestT < INFINITY, got) << "seed " << seed << " segment " << q;
+            if (got) {
+                hits++;
+                EXPECT_TRUE(sameBits(plain.point, hit)) << "seed " << seed << " segment " << q;
+                EXPECT_TRUE(sameBits(plain.normal, normal)) << "seed " << seed << " segment " << q;
+                EXPECT_EQ(plain.data, data) << "seed " << seed << " segment " << q;
+            }
+            vec3 expected = p0, position = p0;
+            const float radius = 10 + (float)(q % 7) * 8;
+            bool expectMoved = PlainWalk::push(tree.root, expected, radius);
+            ASSERT_EQ(expectMoved, tree.pushSphere(position, radius))
+                << "seed " << seed << " sphere " << q;
+            EXPECT_TRUE(sameBits(expected, position)) << "seed " << seed << " sphere " << q;
+            pushes += expectMoved;
+        }
+        EXPECT_GT(hits, 100) << "seed " << seed;
+        EXPECT_GT(pushes, seed % 2 ? 0 : 10) << "seed " << seed;
+    }
+}
+
 } // namespace
 
 namespace {
