@@ -323,9 +323,8 @@ struct Loop {
 // The floor of a start: the program's data, the floor's own two programs, one frame.
 // The scratch folder goes before the frame: bench_start ends the program at its first swap.
 int drawFloorFirstFrame(SceneApp* app, const char* scratch) {
-    static const char* const baseFiles[3] = {"../Textures/floor_wood_4.dds",
-                                             "../Textures/floor_wood_3.dds",
-                                             "../Textures/floor6.dds"};
+    static const char* const baseFiles[3] = {
+        "../Textures/floor_wood_4.dds", "../Textures/floor_wood_3.dds", "../Textures/floor6.dds"};
     RenderDevice& device = *app->renderDevice;
     app->renderTargets[0] = device.newRenderTarget(512, 512, RGBA8, false, false, TEXFLAG_SRGB);
     app->loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
@@ -382,8 +381,9 @@ bool viewsLit(const char* loop, const GLuint* framebuffers, int width, int heigh
         for (size_t p = 0; p < pixels.size(); p += 4)
             bright += pixels[p] > 8 || pixels[p + 1] > 8 || pixels[p + 2] > 8;
         if (bright * 20 < (size_t)width * height) {
-            fprintf(stderr, "bench_scene_frame: view %d of the %s is black (%zu of %d pixels lit)\n",
-                    i, loop, bright, width * height);
+            fprintf(stderr,
+                    "bench_scene_frame: view %d of the %s is black (%zu of %d pixels lit)\n", i,
+                    loop, bright, width * height);
             lit = false;
         }
     }

@@ -67,7 +67,8 @@ double timeStart(const Program& program, Cache cache, const std::string& scratch
             setenv("MESA_SHADER_CACHE_DIR", cacheFolder.c_str(), 1);
             setenv("XDG_CACHE_HOME", cacheFolder.c_str(), 1);
         }
-        setenv("XDG_CONFIG_HOME", scratch.c_str(), 1); // no settings of the user's, none saved there
+        setenv("XDG_CONFIG_HOME", scratch.c_str(),
+               1); // no settings of the user's, none saved there
         std::vector<char*> args;
         for (const std::string& arg : program.argv)
             args.push_back((char*)arg.c_str());

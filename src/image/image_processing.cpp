@@ -77,9 +77,8 @@ inline __m128i boxFourRgba(const unsigned char* r0, const unsigned char* r1) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define BOX_FILTER_AVX2 1
 // The same as boxFourRgba, eight destination pixels at a time.
-__attribute__((target("avx2"))) int boxRowRgbaAvx2(const unsigned char* r0,
-                                                   const unsigned char* r1, unsigned char* o,
-                                                   int dw) {
+__attribute__((target("avx2"))) int boxRowRgbaAvx2(const unsigned char* r0, const unsigned char* r1,
+                                                   unsigned char* o, int dw) {
     int x = 0;
     for (; x + 8 <= dw; x += 8) {
         const unsigned char* p0 = r0 + 8 * x;
@@ -99,10 +98,9 @@ __attribute__((target("avx2"))) int boxRowRgbaAvx2(const unsigned char* r0,
         const __m256i tOdd = _mm256_castps_si256(_mm256_shuffle_ps(ft0, ft1, 0xDD));
         const __m256i eEven = _mm256_castps_si256(_mm256_shuffle_ps(fe0, fe1, 0x88));
         const __m256i eOdd = _mm256_castps_si256(_mm256_shuffle_ps(fe0, fe1, 0xDD));
-        const __m256i fix =
-            _mm256_and_si256(_mm256_and_si256(_mm256_or_si256(eEven, eOdd),
-                                              _mm256_xor_si256(tEven, tOdd)),
-                             _mm256_set1_epi8(1));
+        const __m256i fix = _mm256_and_si256(
+            _mm256_and_si256(_mm256_or_si256(eEven, eOdd), _mm256_xor_si256(tEven, tOdd)),
+            _mm256_set1_epi8(1));
         const __m256i box = _mm256_sub_epi8(_mm256_avg_epu8(tEven, tOdd), fix);
         _mm256_storeu_si256((__m256i*)(o + 4 * x), _mm256_permute4x64_epi64(box, 0xD8));
     }
@@ -130,8 +128,8 @@ inline int boxRowRgbaSse2(const unsigned char* r0, const unsigned char* r1, unsi
 
 // One destination row of each filter, from source rows r0 and r1 (the same row where the
 // source is one pixel high) of a level w pixels wide.
-template <int B> void boxRow8(const unsigned char* r0, const unsigned char* r1, int w,
-                              unsigned char* o) {
+template <int B>
+void boxRow8(const unsigned char* r0, const unsigned char* r1, int w, unsigned char* o) {
     int dw = w > 1 ? w / 2 : 1;
     int dx = w > 1 ? B : 0;
     int x = 0;
@@ -148,8 +146,8 @@ template <int B> void boxRow8(const unsigned char* r0, const unsigned char* r1, 
             o[c] = (unsigned char)((r0[c] + r0[c + dx] + r1[c] + r1[c + dx] + 2) >> 2);
 }
 
-void boxRowFloat(const unsigned char* r0Bytes, const unsigned char* r1Bytes, int w,
-                 int channels, unsigned char* oBytes) {
+void boxRowFloat(const unsigned char* r0Bytes, const unsigned char* r1Bytes, int w, int channels,
+                 unsigned char* oBytes) {
     const float* r0 = (const float*)r0Bytes;
     const float* r1 = (const float*)r1Bytes;
     float* o = (float*)oBytes;
@@ -164,8 +162,8 @@ void boxRow565(const unsigned char* r0, const unsigned char* r1, int w, unsigned
     int dw = w > 1 ? w / 2 : 1;
     int dx = w > 1 ? 1 : 0;
     for (int x = 0; x < dw; x++, o += 2) {
-        unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)),
-                         readU16(r1 + 4 * x), readU16(r1 + 2 * (2 * x + dx))};
+        unsigned s[4] = {readU16(r0 + 4 * x), readU16(r0 + 2 * (2 * x + dx)), readU16(r1 + 4 * x),
+                         readU16(r1 + 2 * (2 * x + dx))};
         unsigned r = 0, g = 0, b = 0;
         for (unsigned v : s) {
             r += v >> 11;

@@ -80,13 +80,21 @@ class GLRenderDevice : public RenderDevice {
     // none, so a handle sees what a program of its own would hold.
     struct SharedProgram {
         unsigned program, vertexShader, fragmentShader;
-        unsigned users;        // handles using it; 0 marks a free entry
-        ShaderHandle valuesOf; // whose uniform values it holds: -1 none yet, below -1 a deleted one's
-        char* vertexText;      // owned copies of the stage texts it was made from
+        unsigned users; // handles using it; 0 marks a free entry
+        ShaderHandle
+            valuesOf;     // whose uniform values it holds: -1 none yet, below -1 a deleted one's
+        char* vertexText; // owned copies of the stage texts it was made from
         char* fragmentText;
     };
-    enum UniformKind { UNIFORM_INT, UNIFORM_1F, UNIFORM_2F, UNIFORM_3F, UNIFORM_4F, UNIFORM_MAT3,
-                       UNIFORM_MAT4 };
+    enum UniformKind {
+        UNIFORM_INT,
+        UNIFORM_1F,
+        UNIFORM_2F,
+        UNIFORM_3F,
+        UNIFORM_4F,
+        UNIFORM_MAT3,
+        UNIFORM_MAT4
+    };
     struct UniformValue {
         ShaderHandle handle;
         int location;
@@ -102,8 +110,7 @@ class GLRenderDevice : public RenderDevice {
     void releaseKeptDrawing(bool all);
     int uniformLocation(const char* name);
     void setUniform(int kind, const char* name, const float* values, int count);
-    void recordUniform(ShaderHandle handle, int location, int kind, const float* values,
-                       int count);
+    void recordUniform(ShaderHandle handle, int location, int kind, const float* values, int count);
     void compactUniformData();
     void switchUniformValues(SharedProgram& program, ShaderHandle handle);
     void forgetUniformValues(ShaderHandle handle);

@@ -125,8 +125,9 @@ bool GLRenderDevice::createShader(ShaderRecord& record, const char* vertexText,
         log[sizeof log - 1] = '\0';
         reportError(log);
         if (linked) {
-            SharedProgram shared = {record.program, record.vertexShader, record.fragmentShader,
-                                    1, -1, copyText(vertexText), copyText(fragmentText)};
+            SharedProgram shared = {
+                record.program,       record.vertexShader,   record.fragmentShader, 1, -1,
+                copyText(vertexText), copyText(fragmentText)};
             unsigned i = 0;
             while (i < programs.count && programs.items[i].users)
                 i++;
@@ -201,8 +202,8 @@ void GLRenderDevice::compactUniformData() {
     uniformData = packed;
 }
 
-void GLRenderDevice::recordUniform(ShaderHandle handle, int location, int kind,
-                                   const float* values, int count) {
+void GLRenderDevice::recordUniform(ShaderHandle handle, int location, int kind, const float* values,
+                                   int count) {
     const unsigned size = uniformComponents(kind) * (unsigned)count;
     UniformValue* value = nullptr;
     for (unsigned i = 0; i < uniformValues.count && !value; i++)
@@ -247,8 +248,7 @@ void GLRenderDevice::switchUniformValues(SharedProgram& program, ShaderHandle ha
     for (unsigned i = 0; i < uniformValues.count; i++) {
         const UniformValue& value = uniformValues.items[i];
         if (value.handle == handle)
-            issueUniform(value.kind, value.location, uniformData.items + value.offset,
-                         value.count);
+            issueUniform(value.kind, value.location, uniformData.items + value.offset, value.count);
     }
     if (previous < -1) forgetUniformValues(previous);
 }

@@ -45,8 +45,8 @@ int unitLimit(GLint units) {
 
 GLRenderDevice::GLRenderDevice(HDC hdc, HGLRC hglrc) : hdc(hdc), hglrc(hglrc) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    holdsDrawing = drawnByLlvmpipe(renderer) && GL_ARB_sync && glFenceSync && glClientWaitSync &&
-                   glDeleteSync;
+    holdsDrawing =
+        drawnByLlvmpipe(renderer) && GL_ARB_sync && glFenceSync && glClientWaitSync && glDeleteSync;
     rgbOrder = true;
     unitCount = 1;
     if (GL_ARB_multitexture) {

@@ -371,11 +371,13 @@ TEST(Decompress, ShuffledAndPlainDecodersAgree) {
 TEST(Decompress, EveryAlphaPairAgrees) {
     Bytes blocks;
     uint64_t indices = 0;
-    for (int i = 0; i < 16; i++) indices |= uint64_t(i & 7) << (3 * i);
+    for (int i = 0; i < 16; i++)
+        indices |= uint64_t(i & 7) << (3 * i);
     for (int a0 = 0; a0 < 256; a0++)
         for (int a1 = 0; a1 < 256; a1++) {
             blocks.u8(a0).u8(a1);
-            for (int i = 0; i < 6; i++) blocks.u8((indices >> (8 * i)) & 255);
+            for (int i = 0; i < 6; i++)
+                blocks.u8((indices >> (8 * i)) & 255);
             blocks.add(colourBlock(0x1234, 0x4321, 0xE4));
         }
     Image image;

@@ -167,19 +167,25 @@ TEST_F(ShaderLoading, EachHandleSeesOnlyTheUniformValuesSetThroughIt) {
         std::vector<std::string> calls;
     };
     const std::vector<Step> steps = {
-        {"the first handle sets two values", 0,
+        {"the first handle sets two values",
+         0,
          [&] {
              device->setUniform1f("Scale", 2);
              device->setUniform3f("Tint", tint);
          },
          {"glUniform1fARB(5, 2)", "glUniform3fvARB(6, 1, {0.5 0.25 1})"}},
-        {"the second finds GL's zeros, and sets one value", 1,
+        {"the second finds GL's zeros, and sets one value",
+         1,
          [&] { device->setUniform1f("Scale", 3); },
          {"glUniform1fARB(5, 0)", "glUniform3fvARB(6, 1, {0 0 0})", "glUniform1fARB(5, 3)"}},
-        {"back to the first: its two values", 0, [] {},
+        {"back to the first: its two values",
+         0,
+         [] {},
          {"glUniform1fARB(5, 2)", "glUniform3fvARB(6, 1, {0.5 0.25 1})"}},
         {"the same handle again: nothing", 0, [] {}, {}},
-        {"the third has set nothing", 2, [] {},
+        {"the third has set nothing",
+         2,
+         [] {},
          {"glUniform1fARB(5, 0)", "glUniform3fvARB(6, 1, {0 0 0})"}},
         {"the second's value comes back", 1, [] {}, {"glUniform1fARB(5, 3)"}},
     };
