@@ -5,7 +5,7 @@
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
-CMAKE_GEN  := -G Ninja
+# The configure lines are CMakePresets.json's; the paths that follow BUILD come from here.
 SECONDS    ?= 60
 FRAMES     ?= 2000
 PREFIX     ?= /usr/local
@@ -31,7 +31,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset release -B $(BUILD)
 
 configure: deps $(BUILD)/build.ninja
 
@@ -43,11 +43,7 @@ build: configure
 # "demorec flight.path" overwrites (delete it to get the shipped one back); camera paths
 # and demo.log go to build/run/Dof, the data tree is never written.
 run: build
-	@if [ -x $(BUILD)/demo/Dof/dof ]; then \
-	  DOF_DATA=$(BUILD)/demo DOF_WORK=$(BUILD)/run exec sh packaging/dof-launcher.sh $(ARGS); \
-	else \
-	  echo "Built everything; the demo program is not part of the build yet."; \
-	fi
+	DOF_DATA=$(BUILD)/demo DOF_WORK=$(BUILD)/run exec sh packaging/dof-launcher.sh $(ARGS)
 
 test: deps
 	$(MAKE) test-main
@@ -69,14 +65,12 @@ test-main: build
 # the normal build's data tree.
 test-asan: configure
 	cmake --build $(BUILD) -j $(JOBS) --target demo_data
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON \
-	  -DDOF_MONKEY_DATA=$(CURDIR)/$(BUILD)/demo
+	cmake --preset asan -DDOF_MONKEY_DATA=$(abspath $(BUILD))/demo
 	cmake --build build-asan -j $(JOBS) --target unit_tests dof
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L 'unit|monkey'
 
 test-fuzz: deps
-	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOF_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --preset fuzz
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	ctest --test-dir build-fuzz --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
 
@@ -128,8 +122,7 @@ leakcheck: deps
 # its own virtual X server, driven by random user actions for N minutes; failed runs are kept
 # in build/monkey with the seed to replay them.
 monkey: build
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DDOF_SANITIZE=ON \
-	  -DDOF_MONKEY_DATA=$(CURDIR)/$(BUILD)/demo
+	cmake --preset asan -DDOF_MONKEY_DATA=$(abspath $(BUILD))/demo
 	cmake --build build-asan -j $(JOBS) --target dof
 	scripts/monkey --minutes $(MINUTES) --sessions $(SESSIONS) $(if $(SEED),--seed $(SEED)) \
 	  --builds $(BUILDS) --release $(BUILD)/demo/Dof/dof --asan build-asan/demo/Dof/dof \
@@ -138,16 +131,14 @@ monkey: build
 
 # make fuzz SECONDS=N: every fuzz target for N seconds each.
 fuzz: deps
-	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOF_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --preset fuzz
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@scripts/fuzz-all build-fuzz $(SECONDS)
 
 # make windows: dof.exe and imgconv.exe for 64-bit Windows, laid out with the data tree
 # (made by the Linux build) in $(WIN_BUILD)/dist/ombrix-win64/ and zipped beside it.
 windows: build
-	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDOF_LINUX_BUILD=$(abspath $(BUILD))
+	cmake --preset win64 -B $(WIN_BUILD) -DDOF_LINUX_BUILD=$(abspath $(BUILD))
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target dof imgconv
 	scripts/windows-dist $(BUILD) $(WIN_BUILD)
 
@@ -174,8 +165,7 @@ test-windows-quick: windows-tests
 # http://127.0.0.1:$(WEB_PORT)/ (a page opened from file:// cannot load WebAssembly).
 web: configure
 	cmake --build $(BUILD) -j $(JOBS) --target demo_data
-	cmake -S . -B $(WEB_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DDOF_WEB_DATA=$(abspath $(BUILD))/demo
+	cmake --preset web -B $(WEB_BUILD) -DDOF_WEB_DATA=$(abspath $(BUILD))/demo
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target dof
 
 serve: web

@@ -108,7 +108,6 @@ bool attributeValid(const VertexAttribute& a, uint32_t vertexSize) {
 } // namespace
 
 const char* const MODEL_CANNOT_OPEN = "cannot be opened";
-const size_t MODEL_MAX_FILE_SIZE = size_t(1) << 30;
 
 static const char* const DAMAGED_TRUNCATED = "file is too short for its counts";
 static const char* const DAMAGED_ATTRIBUTE =

@@ -95,7 +95,7 @@ struct Model {
 // opened (as opposed to one that is damaged).
 extern const char* const MODEL_CANNOT_OPEN;
 // A longer file is refused as too large.
-extern const size_t MODEL_MAX_FILE_SIZE;
+constexpr size_t MODEL_MAX_FILE_SIZE = size_t(1) << 30;
 
 // The value the writer stores in the header word; the reader accepts any value.
 const uint32_t MODEL_FILE_VERSION = 1;
