@@ -1,7 +1,8 @@
 // Interoperability with encoders written elsewhere: the fixtures in tests/fixtures/image were
 // made by ImageMagick and Pillow, or by our own small writers where neither writes the kind
 // (see make-fixtures.sh there), and FILE.rgba beside each holds the RGBA bytes that
-// ImageMagick (Pillow for BC4 and BC7) decodes from the same file. Our pixels must match
+// ImageMagick (Pillow for BC4, BC7 and grey-with-alpha TGA) decodes from the same file, and
+// FILE.pillow.rgba those of Pillow where it reads the file as well. Our pixels must match
 // them exactly, except for the DXT files, whose decoders may round interpolated colours
 // differently (ours keeps the low bits of 5-6-5 colours zero), and the channels of other
 // than 8 bits, which decoders widen with different rounding.
@@ -99,7 +100,7 @@ const Fixture fixtures[] = {
     {"tga-24-right-to-left.tga", RGB8, 13, 7, 1, 0},
     {"tga-32-rle-right-to-left.tga", RGBA8, 13, 7, 1, 0},
     // Pillow's decodes: BC4 blocks as L8, BC7 blocks of every mode, partition, rotation and
-    // index selection, and blocks without a mode (transparent black). Both exact.
+    // index selection. Both exact.
     {"dds-bc4-ati1.dds", L8, 254, 14, 1, 0},
     {"dds-bc7-modes.dds", RGBA8, 254, 34, 1, 0},
     // PNG of every colour type; 16-bit channels keep their high byte where ImageMagick
@@ -112,7 +113,7 @@ const Fixture fixtures[] = {
     {"png-1-bit.png", L8, 13, 7, 1, 0},
 };
 
-TEST(Interop, OurPixelsAreImageMagicksPixels) {
+TEST(Interop, OurPixelsAreTheOtherDecodersPixels) {
     for (const Fixture& f : fixtures) {
         std::string path = std::string(IMAGE_FIXTURES) + "/" + f.name;
         std::vector<unsigned char> expect = readFile(path + ".rgba");
@@ -124,13 +125,19 @@ TEST(Interop, OurPixelsAreImageMagicksPixels) {
         ASSERT_EQ(f.height, image.height) << f.name;
         ASSERT_TRUE(image.decompress(true));
         std::vector<unsigned char> got = asRgba(image);
-        int worst = 0;
-        for (size_t i = 0; i < got.size(); i++) {
-            int bits = f.bits[i % 4], drop = 8 - bits;
-            if (bits == 0) continue;
-            worst = std::max(worst, std::abs((got[i] >> drop) - (expect[i] >> drop)));
+        // The first decoder's pixels, then Pillow's where it reads the file too.
+        std::vector<unsigned char> pillow = readFile(path + ".pillow.rgba");
+        for (const std::vector<unsigned char>* other : {&expect, &pillow}) {
+            if (other->empty()) continue;
+            ASSERT_EQ(got.size(), other->size()) << f.name;
+            int worst = 0;
+            for (size_t i = 0; i < got.size(); i++) {
+                int bits = f.bits[i % 4], drop = 8 - bits;
+                if (bits == 0) continue;
+                worst = std::max(worst, std::abs((got[i] >> drop) - ((*other)[i] >> drop)));
+            }
+            EXPECT_LE(worst, f.tolerance) << f.name << (other == &pillow ? " (Pillow)" : "");
         }
-        EXPECT_LE(worst, f.tolerance) << f.name;
         if (f.levels > 1) {
             Image chain;
             ASSERT_TRUE(chain.load(path.c_str(), true, MipKeep)) << f.name;
