@@ -43,8 +43,8 @@ struct State {
     bool started = false;
     WindowQueue queue;
     std::vector<WindowRecord*> windows; // kept until exit: handles stay valid
-    bool locked = false;            // pointer lock is on
-    int pointerX = 0, pointerY = 0; // client coordinates; moved by the lock's relative motion
+    bool locked = false;                // pointer lock is on
+    int pointerX = 0, pointerY = 0;     // client coordinates; moved by the lock's relative motion
     bool fullscreen = false;
     bool modeSet = false;
     DisplayModeRecord mode;
@@ -81,16 +81,36 @@ struct CodeKey {
 
 // KeyboardEvent.code names the physical key, whatever the layout types with it.
 const CodeKey CODE_KEYS[] = {
-    {"ArrowUp", VK_UP},        {"ArrowDown", VK_DOWN},       {"ArrowLeft", VK_LEFT},
-    {"ArrowRight", VK_RIGHT},  {"ControlLeft", VK_CONTROL},  {"ControlRight", VK_CONTROL},
-    {"ShiftLeft", VK_SHIFT},   {"ShiftRight", VK_SHIFT},     {"AltLeft", VK_MENU},
-    {"AltRight", VK_MENU},     {"Enter", VK_RETURN},         {"NumpadEnter", VK_RETURN},
-    {"Space", VK_SPACE},       {"Tab", VK_TAB},              {"Escape", VK_ESCAPE},
-    {"Backspace", VK_BACK},    {"Insert", VK_INSERT},        {"Delete", VK_DELETE},
-    {"Home", VK_HOME},         {"End", VK_END},              {"PageUp", VK_PRIOR},
-    {"PageDown", VK_NEXT},     {"Pause", VK_PAUSE},          {"CapsLock", VK_CAPITAL},
-    {"NumpadAdd", VK_ADD},     {"NumpadSubtract", VK_SUBTRACT}, {"NumpadMultiply", VK_MULTIPLY},
-    {"NumpadDivide", VK_DIVIDE}, {"NumpadDecimal", VK_DECIMAL}, {"NumpadComma", VK_SEPARATOR},
+    {"ArrowUp", VK_UP},
+    {"ArrowDown", VK_DOWN},
+    {"ArrowLeft", VK_LEFT},
+    {"ArrowRight", VK_RIGHT},
+    {"ControlLeft", VK_CONTROL},
+    {"ControlRight", VK_CONTROL},
+    {"ShiftLeft", VK_SHIFT},
+    {"ShiftRight", VK_SHIFT},
+    {"AltLeft", VK_MENU},
+    {"AltRight", VK_MENU},
+    {"Enter", VK_RETURN},
+    {"NumpadEnter", VK_RETURN},
+    {"Space", VK_SPACE},
+    {"Tab", VK_TAB},
+    {"Escape", VK_ESCAPE},
+    {"Backspace", VK_BACK},
+    {"Insert", VK_INSERT},
+    {"Delete", VK_DELETE},
+    {"Home", VK_HOME},
+    {"End", VK_END},
+    {"PageUp", VK_PRIOR},
+    {"PageDown", VK_NEXT},
+    {"Pause", VK_PAUSE},
+    {"CapsLock", VK_CAPITAL},
+    {"NumpadAdd", VK_ADD},
+    {"NumpadSubtract", VK_SUBTRACT},
+    {"NumpadMultiply", VK_MULTIPLY},
+    {"NumpadDivide", VK_DIVIDE},
+    {"NumpadDecimal", VK_DECIMAL},
+    {"NumpadComma", VK_SEPARATOR},
 };
 
 unsigned virtualKey(const char* code) {
@@ -155,7 +175,7 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
 void requestPointerLock() {
     EM_ASM({
         var c = document.getElementById('canvas');
-        if (!c || !c.requestPointerLock || document.pointerLockElement === c) return;
+        if (!c || !c.requestPointerLock || document.pointerLockElement == c) return;
         var asked = c.requestPointerLock();
         if (asked && asked.catch)
             asked.catch(function(e) { console.log('dof: no pointer lock: ' + e.message); });
@@ -204,8 +224,12 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void*) {
 void updatePointerLock() {
     State& s = state();
     const bool wanted = pointerLockWanted();
-    EM_ASM({ var c = document.getElementById('canvas'); if (c) c.style.cursor = $0 ? "none" : ""; },
-           wanted);
+    EM_ASM(
+        {
+            var c = document.getElementById('canvas');
+            if (c) c.style.cursor = $0 ? "none" : "";
+        },
+        wanted);
     if (wanted && !s.locked)
         requestPointerLock();
     else if (!wanted && s.locked)
@@ -298,7 +322,9 @@ void enterFullscreen() {
 }
 
 void leaveFullscreen() {
-    EM_ASM({ if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen(); });
+    EM_ASM({
+        if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen();
+    });
 }
 
 // ---- Files saved on the desktop become downloads ----
@@ -307,16 +333,24 @@ EM_JS(void, offerNewFiles, (const char* folderName), {
     var folder = UTF8ToString(folderName);
     if (!Module.dofOffered) Module.dofOffered = {};
     var names;
-    try { names = FS.readdir(folder); } catch (e) { return; }
+    try {
+        names = FS.readdir(folder);
+    } catch (e) {
+        return;
+    }
     for (var i = 0; i < names.length; i++) {
         var name = names[i];
-        if (name === '.' || name === '..') continue;
+        if (name == '.' || name == '..') continue;
         var path = folder + '/' + name;
         var stat;
-        try { stat = FS.stat(path); } catch (e) { continue; }
+        try {
+            stat = FS.stat(path);
+        } catch (e) {
+            continue;
+        }
         if (!FS.isFile(stat.mode)) continue;
         var stamp = stat.mtime.getTime() + ':' + stat.size;
-        if (Module.dofOffered[path] === stamp) continue;
+        if (Module.dofOffered[path] == stamp) continue;
         Module.dofOffered[path] = stamp;
         if (Module.dofDownload) Module.dofDownload(path);
     }
@@ -344,12 +378,15 @@ void startEvents() {
                                              onFullscreenChange);
     EM_ASM({
         var c = document.getElementById('canvas');
-        if (c) c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+        if (c)
+            c.addEventListener(
+                'contextmenu', function(e) { e.preventDefault(); });
         // Text pasted into the page is what the program's clipboard holds from then on.
-        document.addEventListener('paste', function(e) {
-            var text = e.clipboardData ? e.clipboardData.getData('text/plain') : "";
-            if (text) Module.dofPasted = text;
-        });
+        document.addEventListener(
+            'paste', function(e) {
+                var text = e.clipboardData ? e.clipboardData.getData('text/plain') : "";
+                if (text) Module.dofPasted = text;
+            });
     });
     // Screenshots are saved on the desktop (HOME is /home/web_user in the page's memory).
     char desktop[PATH_CAPACITY];
@@ -466,8 +503,11 @@ void errorBox(const char* text, const char* caption) {
     fprintf(stderr, "%s: %s\n", caption, text);
     fflush(stderr);
     // A page has no modal box that the program could wait on: the text goes into the page.
-    EM_ASM({ if (Module.dofError) Module.dofError(UTF8ToString($0), UTF8ToString($1)); },
-           latin1ToUtf8(text ? text : "").c_str(), latin1ToUtf8(caption ? caption : "").c_str());
+    EM_ASM(
+        {
+            if (Module.dofError) Module.dofError(UTF8ToString($0), UTF8ToString($1));
+        },
+        latin1ToUtf8(text ? text : "").c_str(), latin1ToUtf8(caption ? caption : "").c_str());
 }
 
 // One mode: the screen's, which the browser's fullscreen shows the canvas at.

@@ -28,7 +28,7 @@ EM_JS(char*, storedValues, (), {
         var lines = "";
         for (var i = 0; i < storage.length; i++) {
             var name = storage.key(i);
-            if (name.indexOf('Ombrix/') !== 0) continue;
+            if (name.indexOf('Ombrix/') != 0) continue;
             var value = parseInt(storage.getItem(name), 10);
             if (isNaN(value)) continue;
             lines += name.substring(7) + '=' + (value | 0) + '\n';

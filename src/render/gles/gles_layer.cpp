@@ -51,7 +51,7 @@ enum { UNITS = 16, TEXCOORD_SETS = 4 };
 // Attribute locations of the layer's vertex inputs, bound in every program before linking.
 enum { ATTR_VERTEX = 0, ATTR_NORMAL = 1, ATTR_COLOR = 2, ATTR_TEXCOORD0 = 3, ATTR_COUNT = 7 };
 const char* const ATTRIBUTE_NAMES[ATTR_COUNT] = {
-    "dof_Vertex",          "dof_Normal",          "dof_Color",          "dof_MultiTexCoord0",
+    "dof_Vertex",         "dof_Normal",         "dof_Color",         "dof_MultiTexCoord0",
     "dof_MultiTexCoord1", "dof_MultiTexCoord2", "dof_MultiTexCoord3"};
 
 // ---- Matrices ---------------------------------------------------------------------------
@@ -137,9 +137,9 @@ struct Layer {
     int clientUnit = 0;
     GLuint arrayBuffer = 0;
     std::vector<ShaderObject> objects{ShaderObject()}; // handle 0 is none
-    GLuint currentProgram = 0;                          // handle; 0 is the fixed pipeline
-    GLuint boundProgram = 0;                            // the WebGL program in use
-    GLuint fixedPrograms[2] = {0, 0};                   // untextured, textured
+    GLuint currentProgram = 0;                         // handle; 0 is the fixed pipeline
+    GLuint boundProgram = 0;                           // the WebGL program in use
+    GLuint fixedPrograms[2] = {0, 0};                  // untextured, textured
     GLint fixedMatrix[2] = {-1, -1};
     GLint fixedReplace[2] = {-1, -1};
     GLint fixedDecode[2] = {-1, -1};
@@ -164,7 +164,6 @@ struct Layer {
     std::map<GLuint, Level> levels;
     std::map<GLuint, GLuint> colorAttachments; // framebuffer -> texture
 };
-
 
 Layer& layer() {
     static Layer l;
@@ -230,7 +229,6 @@ void dof_main() {
 }
 )";
 
-
 GLuint compile(GLenum stage, const std::string& text) {
     GLuint shader = glCreateShader(stage);
     const char* source = text.c_str();
@@ -250,16 +248,17 @@ GLuint fixedProgram(bool textured) {
     if (program) return program;
     program = glCreateProgram();
     GLuint vs = compile(GL_VERTEX_SHADER, FIXED_VERTEX);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(textured ? FIXED_FRAGMENT_TEXTURED
-                                                                 : FIXED_FRAGMENT_PLAIN) +
-                                                GLSL_ES_FRAGMENT_EPILOGUE);
+    GLuint fs = compile(GL_FRAGMENT_SHADER,
+                        std::string(textured ? FIXED_FRAGMENT_TEXTURED : FIXED_FRAGMENT_PLAIN) +
+                            GLSL_ES_FRAGMENT_EPILOGUE);
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     bindAttributes(program);
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    l.fixedMatrix[textured ? 1 : 0] = glGetUniformLocation(program, "dof_ModelViewProjectionMatrix");
+    l.fixedMatrix[textured ? 1 : 0] =
+        glGetUniformLocation(program, "dof_ModelViewProjectionMatrix");
     l.fixedDecode[textured ? 1 : 0] = glGetUniformLocation(program, "dof_DecodeOutput");
     if (textured) {
         l.fixedReplace[1] = glGetUniformLocation(program, "dof_Replace");
@@ -303,7 +302,8 @@ void prepareDraw(bool immediate) {
         program = object.name;
         if (l.boundProgram != program) glUseProgram(program);
         l.boundProgram = program;
-        if (object.modelView >= 0) glUniformMatrix4fv(object.modelView, 1, GL_FALSE, top(l.modelView).m);
+        if (object.modelView >= 0)
+            glUniformMatrix4fv(object.modelView, 1, GL_FALSE, top(l.modelView).m);
         if (object.projection >= 0)
             glUniformMatrix4fv(object.projection, 1, GL_FALSE, top(l.projection).m);
         if (object.modelViewProjection >= 0)
@@ -443,7 +443,8 @@ void applyAttribState(const AttribState& to) {
     if (to.depthTest != s.depthTest) setCap(GL_DEPTH_TEST, to.depthTest);
     if (to.cullFace != s.cullFace) setCap(GL_CULL_FACE, to.cullFace);
     if (to.scissor != s.scissor) setCap(GL_SCISSOR_TEST, to.scissor);
-    if (to.blendSrc != s.blendSrc || to.blendDst != s.blendDst) glBlendFunc(to.blendSrc, to.blendDst);
+    if (to.blendSrc != s.blendSrc || to.blendDst != s.blendDst)
+        glBlendFunc(to.blendSrc, to.blendDst);
     if (to.blendEquation != s.blendEquation) glBlendEquation(to.blendEquation);
     if (to.depthFunc != s.depthFunc) glDepthFunc(to.depthFunc);
     if (to.depthMask != s.depthMask) glDepthMask(to.depthMask);
@@ -486,7 +487,6 @@ ShaderObject* object(GLuint handle) {
     if (handle == 0 || handle >= l.objects.size() || l.objects[handle].kind == 0) return nullptr;
     return &l.objects[handle];
 }
-
 
 GLhandleARB APIENTRY createProgramObject() {
     if (!ensureReady()) return 0;
@@ -677,7 +677,8 @@ struct Entry {
     void* function;
 };
 
-#define ENTRY(name, function) {name, (void*)(function)}
+#define ENTRY(name, function)                                                                      \
+    { name, (void*)(function) }
 const Entry ENTRIES[] = {
     ENTRY("glActiveTextureARB", activeTexture),
     ENTRY("glClientActiveTextureARB", clientActiveTexture),
@@ -922,7 +923,8 @@ void dofGlesNormalPointer(GLenum type, GLsizei stride, const void* pointer) {
 
 void dofGlesTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
     const int unit = layer().clientUnit;
-    setArray(ATTR_TEXCOORD0 + (unit < TEXCOORD_SETS ? unit : 0), size, type, false, stride, pointer);
+    setArray(ATTR_TEXCOORD0 + (unit < TEXCOORD_SETS ? unit : 0), size, type, false, stride,
+             pointer);
 }
 
 void dofGlesColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
@@ -976,7 +978,7 @@ void dofGlesDrawElements(GLenum mode, GLsizei count, GLenum type, const void* in
         GLsizei most = 0;
         if (!elementBuffer && indices)
             for (GLsizei i = 0; i < count; i++) {
-                GLsizei v = type == GL_UNSIGNED_SHORT ? ((const GLushort*)indices)[i]
+                GLsizei v = type == GL_UNSIGNED_SHORT  ? ((const GLushort*)indices)[i]
                             : type == GL_UNSIGNED_BYTE ? ((const GLubyte*)indices)[i]
                                                        : (GLsizei)((const GLuint*)indices)[i];
                 if (v + 1 > most) most = v + 1;
@@ -1118,8 +1120,8 @@ void dofGlesGetIntegerv(GLenum name, GLint* values) {
     glGetIntegerv(name, values);
 }
 
-void dofGlesReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                       GLenum type, void* pixels) {
+void dofGlesReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                       void* pixels) {
     if (!ensureReady()) return;
     if (format != GL_RGB || type != GL_UNSIGNED_BYTE) {
         glReadPixels(x, y, width, height, format, type, pixels);

@@ -62,8 +62,8 @@ void dofGlesTexParameteri(GLenum target, GLenum name, GLint value);
 void dofGlesGetTexLevelParameteriv(GLenum target, GLint level, GLenum name, GLint* value);
 const GLubyte* dofGlesGetString(GLenum name);
 void dofGlesGetIntegerv(GLenum name, GLint* values);
-void dofGlesReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                       GLenum type, void* pixels);
+void dofGlesReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                       void* pixels);
 void dofGlesViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void dofGlesBlendFunc(GLenum src, GLenum dst);
 void dofGlesDepthFunc(GLenum func);

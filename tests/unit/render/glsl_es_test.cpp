@@ -75,7 +75,7 @@ std::string readFile(const std::string& path) {
 }
 
 // The built-ins GLSL ES 3.00 has; any other gl_ name is the desktop's.
-const std::set<std::string> ES_BUILTINS = {"gl_Position",    "gl_PointSize", "gl_FragCoord",
+const std::set<std::string> ES_BUILTINS = {"gl_Position",    "gl_PointSize",  "gl_FragCoord",
                                            "gl_FrontFacing", "gl_PointCoord", "gl_FragDepth",
                                            "gl_VertexID",    "gl_InstanceID", "gl_MaxDrawBuffers"};
 
