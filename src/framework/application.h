@@ -102,6 +102,8 @@ class Application {
     // and the console's recall of earlier command lines.
     Menu* keysMenu;
     CommandRecall commandRecall;
+    // The name demoFile was opened by, for the line that says it cannot be written.
+    String demoFileName;
 
     Application();
     Application(const Application&) = delete;
@@ -177,9 +179,15 @@ class Application {
     // word as far as they agree and lists them in the history. False, changing nothing,
     // when there is nothing to complete, so that Tab as the console key then closes.
     bool completeConsoleWord();
+    // The demo file for a recording (framework/user_files.h: never into the data tree);
+    // false with the reason.
     bool startRecording(const char* name);
+    bool startRecording(const char* name, String& why);
+    // Closes the recording; a close that loses what was written says so on the console.
     void stopRecording();
+    // False with the reason ("no such file", "the file is empty", ...).
     bool loadCameraPath(const char* name);
+    bool loadCameraPath(const char* name, String& why);
 };
 
 // The menu tree's owner is made and deleted by the menu code, so that this class needs

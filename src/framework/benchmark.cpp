@@ -6,6 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#define getcwd _getcwd
+#else
+#include <unistd.h>
+#endif
 
 #include "foundation/memory.h"
 #include "foundation/native_path.h"
@@ -17,9 +25,6 @@ Benchmark::~Benchmark() {
 }
 
 namespace {
-
-// As the console's demoplay: longer paths are refused rather than loaded.
-const long maxPathBytes = 1L << 30;
 
 void reason(String& error, const char* path, const char* why) {
     error.assign("cannot play ");
@@ -35,40 +40,11 @@ bool finite(const vec3& v) {
 } // namespace
 
 bool loadBenchmarkPath(const char* path, Benchmark& benchmark, String& error) {
-    FILE* file = openFile(path, "rb");
-    if (!file) {
-        reason(error, path, strerror(errno));
-        return false;
-    }
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        reason(error, path, "not a file that can be read");
-        return false;
-    }
-    if (length == 0 || length > maxPathBytes) {
-        fclose(file);
-        reason(error, path, length == 0 ? "the file is empty" : "the file is over 1 GiB");
-        return false;
-    }
-    if (length % CAMERA_RECORD_SIZE != 0) {
-        fclose(file);
-        char why[128];
-        snprintf(why, sizeof why, "%ld bytes is not a whole number of %d-byte camera records",
-                 length, int(CAMERA_RECORD_SIZE));
-        reason(error, path, why);
-        return false;
-    }
-    unsigned char* data = static_cast<unsigned char*>(checkedMalloc(size_t(length)));
-    size_t got = fread(data, 1, size_t(length), file);
-    fclose(file);
     CameraRecord* records = nullptr;
     unsigned count = 0;
-    bool parsed = got == size_t(length) && parseCameraPath(data, got, &records, &count);
-    free(data);
-    if (!parsed) {
-        reason(error, path, "the file could not be read whole");
+    String why;
+    if (!readCameraPathFile(path, true, &records, &count, why)) {
+        reason(error, path, why.data);
         return false;
     }
     for (unsigned i = 0; i < count; i++) {
@@ -85,6 +61,30 @@ bool loadBenchmarkPath(const char* path, Benchmark& benchmark, String& error) {
     benchmark.records = records;
     benchmark.recordCount = count;
     return true;
+}
+
+bool findBenchmarkPath(const char* path, const char* workingFolder, Benchmark& benchmark,
+                       String& error) {
+    bool relative = path[0] != '/';
+#if defined(_WIN32)
+    relative = relative && path[0] != '\\' && !(path[0] && path[1] == ':');
+#endif
+    struct stat info;
+    if (!relative || !workingFolder || stat(path, &info) == 0 || errno != ENOENT)
+        return loadBenchmarkPath(path, benchmark, error);
+    String there(workingFolder);
+    there.append("/");
+    there.append(path);
+    if (stat(there.data, &info) == 0 || errno != ENOENT)
+        return loadBenchmarkPath(there.data, benchmark, error);
+    char folder[4096];
+    error.assign("cannot play ");
+    error.append(path);
+    error.append(": no such file in ");
+    error.append(getcwd(folder, sizeof folder) ? folder : "the current folder");
+    error.append(" nor in ");
+    error.append(workingFolder);
+    return false;
 }
 
 bool benchmarkFrameBegins(Benchmark& benchmark, float frameTime) {

@@ -32,10 +32,14 @@ struct Benchmark {
     bool complete() const { return timed >= frames; }
 };
 
-// Reads the camera path and checks that it can be played: it exists, holds at least
-// one record, is a whole number of 24-byte records, and every value is a finite
+// Reads the camera path and checks that it can be played: it is a regular file, holds at
+// least one record, is a whole number of 24-byte records, and every value is a finite
 // number. False with the reason (one line, naming the file) otherwise.
 bool loadBenchmarkPath(const char* path, Benchmark& benchmark, String& error);
+// As loadBenchmarkPath; a relative path that is not in the current folder is looked for
+// in the working folder (--data) too, and when it is in neither the reason names both.
+bool findBenchmarkPath(const char* path, const char* workingFolder, Benchmark& benchmark,
+                       String& error);
 
 // Called as each frame begins, with the frame time just measured (the duration of the
 // frame before). Returns false once the timing is complete: no further frame is needed.

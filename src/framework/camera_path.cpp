@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "foundation/native_path.h"
 #include "foundation/whole_file.h"
+#include <sys/stat.h>
+
 #include "framework/application.h"
+#include "framework/user_files.h"
 
 // ---- Record format ----------------------------------------------------------
 
@@ -76,7 +78,62 @@ namespace {
 // is still a flight of half a day.
 const size_t maxPathBytes = size_t(1) << 30;
 
+void because(String& why, const char* text) {
+    why.assign(text);
+}
+
 } // namespace
+
+bool readCameraPathFile(const char* name, bool wholeRecords, CameraRecord** records,
+                        unsigned* count, String& why) {
+    *records = nullptr;
+    *count = 0;
+    FILE* file = openUserFileForReading(name, why);
+    if (!file) return false;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0) {
+        because(why, strerror(errno));
+        fclose(file);
+        return false;
+    }
+    if (info.st_size == 0) {
+        // A file of the system's own (under /proc) says 0 and may hold anything.
+        unsigned char probe;
+        const size_t got = fread(&probe, 1, 1, file);
+        because(why, got == 0 && !ferror(file) ? "the file is empty"
+                                               : "its size cannot be measured");
+        fclose(file);
+        return false;
+    }
+    if ((unsigned long long)info.st_size > maxPathBytes) {
+        because(why, "the file is over 1 GiB");
+        fclose(file);
+        return false;
+    }
+    const size_t length = size_t(info.st_size);
+    char text[128];
+    if (length < CAMERA_RECORD_SIZE || (wholeRecords && length % CAMERA_RECORD_SIZE != 0)) {
+        snprintf(text, sizeof text,
+                 length < CAMERA_RECORD_SIZE
+                     ? "%lu bytes is less than one %d-byte camera record"
+                     : "%lu bytes is not a whole number of %d-byte camera records",
+                 (unsigned long)length, int(CAMERA_RECORD_SIZE));
+        because(why, text);
+        fclose(file);
+        return false;
+    }
+    fclose(file);
+    // The bytes through the program's one reader, now that the file is known to be one.
+    WholeFile whole;
+    if (!readWholeFile(name, maxPathBytes, whole)) {
+        because(why, whole.reason());
+        return false;
+    }
+    const bool parsed =
+        whole.size() == length && parseCameraPath(whole.data(), whole.size(), records, count);
+    if (!parsed) because(why, "the file could not be read whole");
+    return parsed;
+}
 
 bool sameCameraRecord(const CameraRecord& a, const CameraRecord& b) {
     return a.position.x == b.position.x && a.position.y == b.position.y &&
@@ -97,33 +154,70 @@ namespace {
 // where the previous one ended begins only when the camera moves.
 CameraRecord lastWritten = {{0, 0, 0}, {0, 0, 0}};
 
-void closeDemoFile(Application& app) {
-    if (app.demoFile) fclose(app.demoFile);
+// Closes the demo file; false, with errno, when what was written did not reach it.
+bool closeDemoFile(Application& app) {
+    bool ok = true;
+    if (app.demoFile) ok = fclose(app.demoFile) == 0;
     app.demoFile = nullptr;
+    return ok;
+}
+
+// A line for the console's history, said outside any command's reply.
+void sayOnConsole(Application& app, const String& line) {
+    app.consoleHistory.append(line.data, line.length);
+}
+
+// Writes to the demo file and flushes it; on the first failure the file is closed and
+// the console told, once, so that neither a recording nor a log is lost without a word.
+bool writeDemoFile(Application& app, const void* bytes, size_t size) {
+    errno = 0;
+    bool ok = fwrite(bytes, 1, size, app.demoFile) == size;
+    if (ok) ok = fflush(app.demoFile) == 0;
+    if (ok) return true;
+    const int error = errno ? errno : EIO;
+    fclose(app.demoFile);
+    app.demoFile = nullptr;
+    String line;
+    cannotWriteLine(app.demoFileName.data, strerror(error), line);
+    sayOnConsole(app, line);
+    return false;
 }
 
 } // namespace
 
 bool Application::startRecording(const char* name) {
-    demoFile = openFile(name, "wb");
+    String why;
+    return startRecording(name, why);
+}
+
+bool Application::startRecording(const char* name, String& why) {
+    demoFile = createUserFile(name, why);
+    demoFileName.assign(name);
     return demoFile != nullptr;
 }
 
 void Application::stopRecording() {
-    closeDemoFile(*this);
+    if (!closeDemoFile(*this)) {
+        String line;
+        cannotWriteLine(demoFileName.data, strerror(errno), line);
+        sayOnConsole(*this, line);
+    }
     demoRecording = false;
 }
 
 bool Application::loadCameraPath(const char* name) {
+    String why;
+    return loadCameraPath(name, why);
+}
+
+bool Application::loadCameraPath(const char* name, String& why) {
     free(demoRecords);
     demoRecords = nullptr;
     demoRecordCount = 0;
     demoPosition = 0;
-    WholeFile file;
-    if (!readWholeFile(name, maxPathBytes, file) || file.size() == 0) return false;
     CameraRecord* records;
     unsigned count;
-    if (!parseCameraPath(file.data(), file.size(), &records, &count)) return false;
+    if (!readCameraPathFile(name, false, &records, &count, why)) return false;
     demoRecords = records;
     demoRecordCount = count;
     return true;
@@ -135,10 +229,10 @@ void Application::playbackStep() {
     if (demoFile) {
         String text;
         appendPlaybackLog(text, demoPosition == 0, frameTime);
-        fwrite(text.data, 1, text.length, demoFile);
         // Flushed every frame, so the log can be read while the flight runs and
-        // survives a program that does not end normally.
-        fflush(demoFile);
+        // survives a program that does not end normally. A log that cannot be written
+        // is given up: the flight plays on.
+        writeDemoFile(*this, text.data, text.length);
     }
     const CameraRecord& record = demoRecords[demoPosition];
     position = record.position;
@@ -153,8 +247,8 @@ void Application::recordingStep() {
     if (!demoFile) return;
     unsigned char bytes[CAMERA_RECORD_SIZE];
     encodeCameraRecord(current, bytes);
-    fwrite(bytes, 1, sizeof bytes, demoFile);
-    fflush(demoFile);
+    // The records written so far stay in the file; the rest would be lost.
+    if (!writeDemoFile(*this, bytes, sizeof bytes)) demoRecording = false;
 }
 
 void demoRecordCommand(Application& app, const char* name, String& reply) {
@@ -165,15 +259,31 @@ void demoRecordCommand(Application& app, const char* name, String& reply) {
     } else if (!name) {
         reply.assign("No filename specified");
     } else {
-        app.demoRecording = app.startRecording(name);
-        reply.assign(app.demoRecording ? "Demo recording initialized" : "Error recording demo");
+        String why;
+        app.demoRecording = app.startRecording(name, why);
+        if (app.demoRecording) {
+            reply.assign("Demo recording initialized");
+        } else {
+            reply.assign("Error recording demo\n");
+            String line;
+            cannotWriteLine(name, why.data, line);
+            reply.append(line);
+        }
     }
 }
 
 void demoStopCommand(Application& app, String& reply) {
     if (app.demoRecording) {
-        app.stopRecording();
+        const bool closed = closeDemoFile(app);
+        const int error = errno;
+        app.demoRecording = false;
         reply.assign("Demo recording stopped");
+        if (!closed) {
+            String line;
+            cannotWriteLine(app.demoFileName.data, strerror(error), line);
+            reply.append("\n");
+            reply.append(line);
+        }
     } else if (app.demoPlaying) {
         closeDemoFile(app);
         app.demoPlaying = false;
@@ -198,17 +308,24 @@ void demoPlayCommand(Application& app, const char* name, String& reply) {
         closeDemoFile(app);
         app.demoPlaying = false;
     }
-    app.demoPlaying = app.loadCameraPath(name);
+    String why;
+    app.demoPlaying = app.loadCameraPath(name, why);
     if (!app.demoPlaying) {
-        reply.assign("Error playing demo");
+        reply.assign("Error playing demo\nCannot play ");
+        reply.append(name);
+        reply.append(": ");
+        reply.append(why);
         return;
     }
     reply.assign("Demo play initialized");
     app.demoPosition = 0;
-    app.demoFile = openFile("demo.log", "wb");
+    app.demoFile = createUserFile("demo.log", why);
+    app.demoFileName.assign("demo.log");
     // The flight plays all the same; only its frame times are lost.
     if (!app.demoFile) {
-        reply.append("\nCannot write demo.log: ");
-        reply.append(strerror(errno));
+        String line;
+        cannotWriteLine("demo.log", why.data, line);
+        reply.append("\n");
+        reply.append(line);
     }
 }

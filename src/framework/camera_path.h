@@ -36,12 +36,21 @@ bool sameCameraRecord(const CameraRecord& a, const CameraRecord& b);
 // starts at this frame, then the frame time; lines end in CR LF.
 void appendPlaybackLog(String& text, bool passStarts, float frameTime);
 
+// Reads a camera path file that the user named: only a regular file (never waiting on a
+// pipe or a device), of 1 GiB at most, holding at least one record; with wholeRecords,
+// nothing but whole records. False with the reason, a phrase ("no such file", "it is a
+// folder", "the file is empty", "its size cannot be measured", ...).
+bool readCameraPathFile(const char* name, bool wholeRecords, CameraRecord** records,
+                        unsigned* count, String& why);
+
 class Application;
 
 // The console commands. name is the file name (null when the line ended with the
 // command word). Replies as the console shows them; a playback and a recording
-// never share the one demo file, and a log that did not open is never written
-// (demoplay then adds the line "Cannot write demo.log: " and the system's reason).
+// never share the one demo file, and a file that did not open is never written
+// (the reply then adds the line "Cannot write NAME: " and the reason; a playback that
+// cannot start adds "cannot play NAME: " and why). A write of the file that fails
+// later closes it and says so on the console, once; a recording then stops.
 void demoRecordCommand(Application& app, const char* name, String& reply);
 void demoStopCommand(Application& app, String& reply);
 void demoPlayCommand(Application& app, const char* name, String& reply);

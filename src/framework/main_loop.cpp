@@ -216,7 +216,7 @@ int runApplication(const CommandLine& options) {
     String csv, json;
     if (benchmark) {
         String error;
-        if (!loadBenchmarkPath(options.benchmarkPath, run, error)) {
+        if (!findBenchmarkPath(options.benchmarkPath, options.dataFolder, run, error)) {
             std::fprintf(stderr, "dof: %s\n", error.data);
             return 1;
         }

@@ -7,6 +7,8 @@
 #include "platform/settings_document.h"
 
 #include <climits>
+#include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -36,6 +38,13 @@ static SettingsKey* openKey(bool writing) {
     } else if (!writing || access(key->path.c_str(), F_OK) == 0) {
         // No store to read; and one that exists but cannot be read is never replaced, so
         // the lines it holds are not lost.
+        struct stat info;
+        if (!writing && stat(key->path.c_str(), &info) == 0)
+            fprintf(stderr, "dof: the settings file %s %s; the first-run settings are used\n",
+                    key->path.c_str(),
+                    !S_ISREG(info.st_mode)                         ? "is not a regular file"
+                    : (size_t)info.st_size > maxSettingsFileSize ? "is over 4 MiB"
+                                                                   : "cannot be read");
         delete key;
         return nullptr;
     }

@@ -6,7 +6,14 @@
 #include "foundation/native_path.h"
 #include "foundation/whole_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <sys/types.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -34,7 +41,24 @@ uint64_t timeStamp() {
     return monotonicNanoseconds();
 }
 
+// Only a regular file is read, and the look at it never waits: a named pipe or a device
+// in the place of a settings file would otherwise hold the program before its window.
+static bool regularFileNow(const char* path) {
+#if defined(_WIN32)
+    return pathKind(path) == PATH_FILE;
+#else
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    if (!regular) errno = EINVAL;
+    return regular;
+#endif
+}
+
 bool readWholeFile(const char* path, std::string& content, size_t maxSize) {
+    if (!regularFileNow(path)) return false;
     WholeFile file;
     if (!::readWholeFile(path, maxSize, file)) return false;
     content.assign((const char*)file.data(), file.size());

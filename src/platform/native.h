@@ -38,7 +38,8 @@ uint64_t monotonicNanoseconds();
 // Makes the folder and its missing parents with the mode (less the umask); true when
 // it exists as a folder afterwards (else errno says why).
 bool makeFolders(const std::string& folder, unsigned mode);
-// Reads a whole file of at most maxSize bytes; false when missing, unreadable or larger.
+// Reads a whole file of at most maxSize bytes; false when missing, unreadable, larger, or
+// not a regular file (a pipe, a device, a folder), without waiting on any of those.
 bool readWholeFile(const char* path, std::string& content, size_t maxSize);
 // Writes content to a new file beside path, flushes it and renames it over path, so a
 // reader sees either the old file or the new one. Creates missing parent folders. A

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -266,20 +267,27 @@ TEST_F(RunOptions, EscapeStopsTheBenchmarkEarlyAndFails) {
 
 TEST_F(RunOptions, PathsThatCannotBePlayedAreRefusedBeforeAnyWindow) {
     std::string nan = cameraPath({{{1, 2, 3}, {0, 0, 0}}, {{NAN, 0, 0}, {0, 0, 0}}});
+    ASSERT_EQ(0, mkfifo((folder + "/pipe.path").c_str(), 0644));
+    ASSERT_EQ(0, mkdir((folder + "/folder.path").c_str(), 0755));
     const struct {
         const char* name;
         std::string bytes;
         bool create;
         const char* reason;
     } cases[] = {
-        {"missing.path", "", false, "No such file or directory"},
+        {"missing.path", "", false, "no such file"},
         {"empty.path", "", true, "the file is empty"},
         {"short.path", std::string(50, '\0'),
          true, "50 bytes is not a whole number of 24-byte camera records"},
+        {"tiny.path", std::string(20, '\0'), true,
+         "20 bytes is less than one 24-byte camera record"},
         {"nan.path", nan, true, "record 2 of 2 holds a value that is not a finite number"},
+        {"pipe.path", "", false, "it is not a regular file"}, // never waits for a writer
+        {"folder.path", "", false, "it is a folder"},
+        {"/proc/self/mem", "", false, "its size cannot be measured"},
     };
     for (const auto& c : cases) {
-        std::string path = folder + "/" + c.name;
+        std::string path = c.name[0] == '/' ? c.name : folder + "/" + c.name;
         if (c.create) writeBytes(path, c.bytes);
         Benchmark benchmark;
         String error;
@@ -296,6 +304,29 @@ TEST_F(RunOptions, PathsThatCannotBePlayedAreRefusedBeforeAnyWindow) {
     EXPECT_NE(err.find("dof: cannot play " + path), std::string::npos) << err;
     EXPECT_LT(scripted::findLog("createWindow"), 0);
     EXPECT_LT(scripted::findLog("errorBox"), 0) << "a benchmark never waits on a box";
+}
+
+// The installed launcher runs the program in the user's working folder (--data): a
+// relative path that is not in the current folder is found there too.
+TEST_F(RunOptions, ARelativePathIsLookedForInTheWorkingFolderToo) {
+    char here[4096];
+    ASSERT_NE(nullptr, getcwd(here, sizeof here));
+    ASSERT_EQ(0, mkdir((folder + "/work").c_str(), 0755));
+    writeBytes(folder + "/work/flight.path", cameraPath({{{1, 2, 3}, {0, 0, 0}}}));
+    ASSERT_EQ(0, chdir(folder.c_str()));
+    Benchmark found;
+    String error;
+    EXPECT_TRUE(findBenchmarkPath("flight.path", (folder + "/work").c_str(), found, error))
+        << error.data;
+    EXPECT_EQ(1u, found.recordCount);
+    Benchmark missing;
+    EXPECT_FALSE(findBenchmarkPath("other.path", (folder + "/work").c_str(), missing, error));
+    EXPECT_EQ("cannot play other.path: no such file in " + folder + " nor in " + folder + "/work",
+              std::string(error.data));
+    // Without a working folder of its own, the current folder's answer stands.
+    EXPECT_FALSE(findBenchmarkPath("other.path", nullptr, missing, error));
+    EXPECT_EQ("cannot play other.path: no such file", std::string(error.data));
+    ASSERT_EQ(0, chdir(here));
 }
 
 TEST_F(RunOptions, BenchmarkFailuresArePrintedNeverShownInABox) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -122,21 +123,42 @@ TEST_F(CameraPathTest, ThreeRecordsOverSevenFramesLog) {
 TEST_F(CameraPathTest, CommandReplies) {
     writeRecords("one.cam", {record(1)});
     writeRecords("short.cam", {}, 23);
+    writeRecords("empty.cam", {});
     mkdir("folder.cam", 0755);
+    ASSERT_EQ(0, mkfifo("pipe.cam", 0644));
     struct Case {
         const char* line;
-        const char* reply;
+        const char* reply; // its lines, the last lines of the history
         bool recording, playing;
     } cases[] = {
         {"demostop", "No demo active", false, false},
         {"demorec", "No filename specified", false, false},
-        {"demorec ", "Error recording demo", false, false},
-        {"demorec no/such/dir/x.cam", "Error recording demo", false, false},
+        {"demorec no/such/dir/x.cam",
+         "Error recording demo\nCannot write no/such/dir/x.cam: No such file or directory", false,
+         false},
+        // Opened without waiting for a writer at the other end, then refused.
+        {"demorec pipe.cam", "Error recording demo\nCannot write pipe.cam: it is not a regular file",
+         false, false},
+        {"demorec folder.cam", "Error recording demo\nCannot write folder.cam: it is a folder",
+         false, false},
         {"demoplay", "No filename specified", false, false},
-        {"demoplay missing.cam", "Error playing demo", false, false},
-        {"demoplay short.cam", "Error playing demo", false, false},
-        {"demoplay folder.cam", "Error playing demo", false, false},
-        {"demoplay /dev/zero", "Error playing demo", false, false},  // endless, no size
+        {"demoplay missing.cam", "Error playing demo\nCannot play missing.cam: no such file", false,
+         false},
+        {"demoplay short.cam",
+         "Error playing demo\nCannot play short.cam: 23 bytes is less than one 24-byte camera "
+         "record",
+         false, false},
+        {"demoplay empty.cam", "Error playing demo\nCannot play empty.cam: the file is empty",
+         false, false},
+        {"demoplay folder.cam", "Error playing demo\nCannot play folder.cam: it is a folder", false,
+         false},
+        {"demoplay pipe.cam", "Error playing demo\nCannot play pipe.cam: it is not a regular file",
+         false, false},
+        {"demoplay /dev/zero", // endless, no size
+         "Error playing demo\nCannot play /dev/zero: it is not a regular file", false, false},
+        {"demoplay /proc/self/mem", // says it is empty, and is not
+         "Error playing demo\nCannot play /proc/self/mem: its size cannot be measured", false,
+         false},
         {"demorec rec.cam", "Demo recording initialized", true, false},
         {"demorec other.cam", "Demo already being recorded", true, false},
         {"demoplay one.cam", "Stop demo recording first", true, false},
@@ -144,18 +166,124 @@ TEST_F(CameraPathTest, CommandReplies) {
         {"DemoPlay one.cam", "Demo play initialized", false, true},
         {"demorec rec2.cam", "Stop demo play first", false, true},
         {"demoplay one.cam", "Demo play initialized", false, true},
-        {"demoplay short.cam", "Error playing demo", false, false},
+        {"demoplay short.cam", "Error playing demo\nCannot play short.cam: 23 bytes is less than "
+                               "one 24-byte camera record",
+         false, false},
         {"demostop", "No demo active", false, false},
     };
     for (const Case& c : cases) {
         command(c.line);
-        EXPECT_EQ(c.reply, lastReply()) << c.line;
+        const std::vector<std::string> lines = history();
+        std::string shown;
+        for (size_t n = std::count(c.reply, c.reply + strlen(c.reply), '\n') + 1; n > 0; n--)
+            shown += lines[lines.size() - n] + (n > 1 ? "\n" : "");
+        EXPECT_EQ(c.reply, shown) << c.line;
         EXPECT_EQ(c.recording, app->demoRecording) << c.line;
         EXPECT_EQ(c.playing, app->demoPlaying) << c.line;
         EXPECT_EQ(c.recording || c.playing, app->demoFile != nullptr) << c.line;
     }
     EXPECT_FALSE(access("rec2.cam", F_OK) == 0);
     EXPECT_EQ(0, access("rec.cam", F_OK));
+    struct stat info;
+    ASSERT_EQ(0, lstat("pipe.cam", &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "a refused name is left as it was";
+}
+
+// The installed program's working folder is a tree of links into its data tree: a
+// camera path or log written there replaces a link by a file of its own, and a name
+// that reaches into the data tree through a linked folder is refused. The data stay
+// as they were shipped.
+TEST_F(CameraPathTest, WritesNeverReachTheDataTreeThroughTheWorkingFoldersLinks) {
+    ASSERT_EQ(0, system("mkdir -p data/Models/Quarnel data/Dof work/Dof && "
+                        "printf level > data/Models/Quarnel/Map.vorn && "
+                        "printf shader > data/Dof/lighting.shd && "
+                        "printf log > data/Dof/demo.log && "
+                        "ln -s ../data/Models work/Models && "
+                        "ln -s ../../data/Dof/lighting.shd work/Dof/lighting.shd && "
+                        "ln -s ../../data/Dof/demo.log work/Dof/demo.log"));
+    char top[4096];
+    ASSERT_NE(nullptr, getcwd(top, sizeof top));
+    char data[4096];
+    ASSERT_NE(nullptr, realpath("data/Models", data));
+    ASSERT_EQ(0, chdir("work/Dof"));
+    writeRecords("two.cam", {record(1), record(2)});
+    const struct {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"demorec lighting.shd", "Demo recording initialized"},
+        {"demostop", "Demo recording stopped"},
+        {"demorec ../Models/Quarnel/Map.vorn",
+         "Cannot write ../Models/Quarnel/Map.vorn: it would be written into the program's data in "},
+        {"demorec ../Models/Quarnel/new.path",
+         "Cannot write ../Models/Quarnel/new.path: it would be written into the program's data in "},
+        {"demoplay two.cam", "Demo play initialized"},
+        {"demostop", "Demo play stopped"},
+    };
+    for (const auto& c : cases) {
+        app->position.x += 1; // a record to write
+        command(c.line);
+        app->updateFrame();
+        std::string expected = c.reply;
+        if (expected.back() == ' ') expected += data;
+        EXPECT_EQ(expected, lastReply()) << c.line;
+    }
+    struct stat info;
+    for (const char* name : {"lighting.shd", "demo.log"}) {
+        ASSERT_EQ(0, lstat(name, &info)) << name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name << " is the working folder's own file now";
+    }
+    EXPECT_EQ(size_t(CAMERA_RECORD_SIZE), readFile("lighting.shd").size());
+    EXPECT_EQ("[Beginning of demo]\r\n0.010000\r\n", readFile("demo.log"));
+    EXPECT_EQ(-1, access("../Models/Quarnel/new.path", F_OK));
+    ASSERT_EQ(0, chdir(top));
+    EXPECT_EQ("level", readFile("data/Models/Quarnel/Map.vorn"));
+    EXPECT_EQ("shader", readFile("data/Dof/lighting.shd"));
+    EXPECT_EQ("log", readFile("data/Dof/demo.log"));
+}
+
+// A disk that fills up (/dev/full stands in for it): the first write that fails ends the
+// recording with a line naming the file; a log that cannot be written is given up with
+// one line, while the flight plays on.
+TEST_F(CameraPathTest, AWriteThatFailsIsReportedOnceAndEndsTheRecording) {
+    auto fullDisk = [&] {
+        fclose(app->demoFile);
+        app->demoFile = fopen("/dev/full", "wb");
+        ASSERT_NE(nullptr, app->demoFile);
+    };
+    command("demorec rec.cam");
+    ASSERT_TRUE(app->demoRecording);
+    fullDisk();
+    app->position = {4321.5f, -7, 7}; // where no earlier recording of this process ended
+    app->updateFrame();
+    EXPECT_EQ("Cannot write rec.cam: No space left on device", lastReply());
+    EXPECT_FALSE(app->demoRecording);
+    EXPECT_EQ(nullptr, app->demoFile);
+    command("demostop");
+    EXPECT_EQ("No demo active", lastReply());
+
+    // What a close could not write is reported by demostop.
+    command("demorec rec.cam");
+    fullDisk();
+    setvbuf(app->demoFile, nullptr, _IOFBF, 4096);
+    fwrite("xyz", 1, 3, app->demoFile); // held in the buffer until the close
+    command("demostop");
+    const std::vector<std::string> lines = history();
+    EXPECT_EQ((std::vector<std::string>{"Demo recording stopped",
+                                        "Cannot write rec.cam: No space left on device"}),
+              std::vector<std::string>(lines.end() - 2, lines.end()));
+
+    writeRecords("two.cam", {record(1), record(2)});
+    command("demoplay two.cam");
+    fullDisk();
+    const size_t before = history().size();
+    frames(5);
+    EXPECT_EQ(before + 1, history().size()) << "one line for the whole playback";
+    EXPECT_EQ("Cannot write demo.log: No space left on device", lastReply());
+    EXPECT_TRUE(app->demoPlaying);
+    expectCamera(record(1), 4);
+    command("demostop");
+    EXPECT_EQ("Demo play stopped", lastReply());
 }
 
 TEST_F(CameraPathTest, FileNameIsTheRestOfTheLine) {
@@ -206,7 +334,7 @@ TEST_F(CameraPathTest, ReplayingRestartsTheLogAndUnopenableLogIsReportedNotWritt
     std::vector<std::string> lines = history();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ((std::vector<std::string>{">demoplay two.cam", "Demo play initialized",
-                                        "Cannot write demo.log: Is a directory"}),
+                                        "Cannot write demo.log: it is a folder"}),
               std::vector<std::string>(lines.end() - 3, lines.end()));
     frames(3);
     expectCamera(record(1), 2);

@@ -105,6 +105,40 @@ TEST_F(FileSettings, OversizedFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(readFile(file()).size(), big.size());
 }
 
+// A named pipe, a device or a folder in the place of the settings file or of
+// user-dirs.dirs: read without waiting for a writer, counted as missing, left alone, and
+// (for the settings) said on standard error.
+TEST_F(FileSettings, FilesThatAreNotRegularAreNeverWaitedOn) {
+    std::system(("mkdir -p '" + root + "/config/Ombrix'").c_str());
+    const struct {
+        const char* what;
+        std::string make;
+    } cases[] = {
+        {"a named pipe", "mkfifo '" + file() + "'"},
+        {"a folder", "mkdir '" + file() + "'"},
+        {"a device", "ln -s /dev/zero '" + file() + "'"},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf '" + file() + "' && " + c.make).c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(openSettingsForReading(), nullptr) << c.what;
+        EXPECT_EQ(openSettingsForWriting(), nullptr) << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("dof: the settings file "), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find("is not a regular file; the first-run settings are used"),
+                  std::string::npos)
+            << c.what << ": " << err;
+    }
+    struct stat info;
+    ASSERT_EQ(0, lstat(file().c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    ASSERT_EQ(0, mkfifo((root + "/config/user-dirs.dirs").c_str(), 0644));
+    char path[PATH_CAPACITY];
+    ASSERT_TRUE(desktopFolder(path, sizeof path));
+    EXPECT_EQ(std::string(path), root + "/home/Desktop");
+}
+
 TEST_F(FileSettings, LinkedFileStaysALink) {
     writeFile(root + "/dotfiles/settings.reg", "\"Width\"=dword:00000001\n");
     std::system(("mkdir -p '" + root + "/config/Ombrix' && ln -s '" + root +

@@ -1,0 +1,185 @@
+// Opening the files a user names, and writing into the working folder without reaching
+// the data tree: see user_files.h.
+#include "framework/user_files.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+#include <string>
+#include <vector>
+
+void cannotWriteLine(const char* name, const char* reason, String& line) {
+    line.assign("Cannot write ");
+    line.append(name);
+    line.append(": ");
+    line.append(reason);
+}
+
+namespace {
+
+void say(String& reason, const char* text) {
+    reason.assign(text);
+}
+
+const char* openFailure(int error) {
+    return error == ENOENT ? "no such file" : strerror(error);
+}
+
+const char* kindRefused(unsigned mode) {
+    return S_ISDIR(mode) ? "it is a folder" : "it is not a regular file";
+}
+
+} // namespace
+
+#if defined(_WIN32)
+
+FILE* openUserFileForReading(const char* name, String& reason) {
+    struct _stat64 info;
+    if (_stat64(name, &info) != 0) {
+        say(reason, openFailure(errno));
+        return nullptr;
+    }
+    if (!(info.st_mode & _S_IFREG)) {
+        say(reason, (info.st_mode & _S_IFDIR) ? "it is a folder" : "it is not a regular file");
+        return nullptr;
+    }
+    FILE* file = fopen(name, "rb");
+    if (!file) say(reason, openFailure(errno));
+    return file;
+}
+
+FILE* createUserFile(const char* name, String& reason) {
+    struct _stat64 info;
+    if (_stat64(name, &info) == 0 && !(info.st_mode & _S_IFREG)) {
+        say(reason, (info.st_mode & _S_IFDIR) ? "it is a folder" : "it is not a regular file");
+        return nullptr;
+    }
+    FILE* file = fopen(name, "wb");
+    if (!file) say(reason, strerror(errno));
+    return file;
+}
+
+#else
+
+namespace {
+
+// The file stream of a descriptor opened without waiting, once it has been found to be
+// a regular file; its reads and writes wait as a file's do.
+FILE* regularStream(int fd, const char* mode, String& reason) {
+    struct stat info;
+    const bool measured = fstat(fd, &info) == 0;
+    if (!measured || !S_ISREG(info.st_mode)) {
+        say(reason, measured ? kindRefused(info.st_mode) : strerror(errno));
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, mode);
+    if (!file) {
+        say(reason, strerror(errno));
+        close(fd);
+    }
+    return file;
+}
+
+std::string realFolder(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool within(const std::string& path, const std::string& root) {
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+// What the links of one folder point into: a linked folder itself, the folder of a
+// linked file.
+void linkedRoots(const std::string& folder, std::vector<std::string>& roots) {
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return;
+    while (struct dirent* entry = readdir(listing)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+        std::string target = realFolder(path);
+        if (target.empty() || stat(target.c_str(), &info) != 0) continue;
+        if (!S_ISDIR(info.st_mode)) target = target.substr(0, target.find_last_of('/'));
+        if (!target.empty()) roots.push_back(target);
+    }
+    closedir(listing);
+}
+
+// The part of the data tree that the name's folder lies in, or "" when it lies in none.
+std::string dataTreeHolding(const char* name) {
+    const std::string text = name;
+    const size_t slash = text.find_last_of('/');
+    const std::string folder = realFolder(slash == std::string::npos ? "."
+                                          : slash == 0              ? "/"
+                                                                    : text.substr(0, slash));
+    const std::string working = realFolder(".");
+    if (folder.empty() || working.empty()) return std::string();
+    std::vector<std::string> roots;
+    linkedRoots(".", roots);
+    linkedRoots("..", roots);
+    for (const std::string& root : roots) {
+        // A link back to the working folder or above it is no data tree: everything
+        // the program writes would lie in it.
+        if (root == "/" || within(working, root)) continue;
+        if (within(folder, root)) return root;
+    }
+    return std::string();
+}
+
+} // namespace
+
+FILE* openUserFileForReading(const char* name, String& reason) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        say(reason, openFailure(errno));
+        return nullptr;
+    }
+    return regularStream(fd, "rb", reason);
+}
+
+FILE* createUserFile(const char* name, String& reason) {
+    const std::string tree = dataTreeHolding(name);
+    if (!tree.empty()) {
+        reason.assign("it would be written into the program's data in ");
+        reason.append(tree.c_str());
+        return nullptr;
+    }
+    struct stat info;
+    if (lstat(name, &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            if (unlink(name) != 0) {
+                say(reason, strerror(errno));
+                return nullptr;
+            }
+        } else if (!S_ISREG(info.st_mode)) {
+            say(reason, kindRefused(info.st_mode));
+            return nullptr;
+        }
+    }
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                            O_CLOEXEC,
+                  0666);
+    if (fd < 0) {
+        say(reason, strerror(errno));
+        return nullptr;
+    }
+    return regularStream(fd, "wb", reason);
+}
+
+#endif
