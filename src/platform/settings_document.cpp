@@ -71,14 +71,32 @@ std::string formatSettingsLine(const std::string& name, int32_t value) {
     return text;
 }
 
+// Names match ignoring ASCII case, as strcasecmp does in the C locale.
+static std::string foldedName(const char* name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+void SettingsDocument::indexLine(size_t index) {
+    const SettingsLine& line = lines[index];
+    if (!line.named) return;
+    namedLines.push_back(index);
+    if (line.type == SETTING_INTEGER) firstIntegers.emplace(foldedName(line.name.c_str()), index);
+}
+
 void SettingsDocument::parse(const char* bytes, size_t size) {
     lines.clear();
+    namedLines.clear();
+    firstIntegers.clear();
     size_t start = 0;
     while (start < size) {
         size_t end = start;
         while (end < size && bytes[end] != '\n')
             end++;
         lines.push_back(parseSettingsLine(std::string(bytes + start, end - start)));
+        indexLine(lines.size() - 1);
         start = end + 1;
     }
 }
@@ -93,16 +111,12 @@ std::string SettingsDocument::write() const {
 }
 
 const SettingsLine* SettingsDocument::namedLine(unsigned index) const {
-    for (const SettingsLine& line : lines)
-        if (line.named && index-- == 0) return &line;
-    return nullptr;
+    return index < namedLines.size() ? &lines[namedLines[index]] : nullptr;
 }
 
 const SettingsLine* SettingsDocument::findInteger(const char* name) const {
-    for (const SettingsLine& line : lines)
-        if (line.named && line.type == SETTING_INTEGER && strcasecmp(line.name.c_str(), name) == 0)
-            return &line;
-    return nullptr;
+    auto found = firstIntegers.find(foldedName(name));
+    return found == firstIntegers.end() ? nullptr : &lines[found->second];
 }
 
 void SettingsDocument::setInteger(const char* name, int32_t value) {
@@ -114,6 +128,7 @@ void SettingsDocument::setInteger(const char* name, int32_t value) {
     }
     lines.push_back(
         SettingsLine{formatSettingsLine(name, value), true, SETTING_INTEGER, name, value});
+    indexLine(lines.size() - 1);
 }
 
 EnumResult SettingsDocument::enumerate(unsigned index, char* name, unsigned nameCapacity,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -22,6 +23,9 @@ struct SettingsLine {
     int32_t value;    // for SETTING_INTEGER
 };
 
+// The lines are read and changed only through the operations below, which keep two
+// indexes beside them, so that a file of a hundred thousand lines is read in one pass:
+// the named lines in order, and the first integer line of each name.
 struct SettingsDocument {
     std::vector<SettingsLine> lines;
 
@@ -41,6 +45,11 @@ struct SettingsDocument {
     EnumResult enumerate(unsigned index, char* name, unsigned nameCapacity,
                          SettingType& type) const;
     bool readInteger(const char* name, int32_t& value) const;
+
+  private:
+    std::vector<size_t> namedLines;                        // indexes into lines
+    std::unordered_map<std::string, size_t> firstIntegers; // ASCII-lowercased name -> line
+    void indexLine(size_t index);
 };
 
 // Parses one line; exposed for the tests.

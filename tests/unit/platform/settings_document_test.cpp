@@ -76,4 +76,42 @@ TEST(SettingsDocument, WriteThenParseRoundTrips) {
     EXPECT_EQ(again.findInteger("Odd \"name\\")->value, 2147483647);
 }
 
+// The lookups answer as a scan of the lines from the top would: the first integer of a
+// name ignoring case, the named lines in file order; a second parse starts afresh.
+TEST(SettingsDocument, LookupsAnswerAsAScanFromTheTop) {
+    const char text[] = "\"Width\"=\"wide\"\n\"WIDTH\"=dword:00000001\nnoise\n"
+                        "\"width\"=dword:00000002\n\"Height\"=dword:00000003\n";
+    SettingsDocument doc;
+    doc.parse(text, sizeof text - 1);
+    const struct {
+        const char* name;
+        int value; // -1: none
+    } cases[] = {{"width", 1}, {"Width", 1}, {"HEIGHT", 3}, {"depth", -1}, {"widt", -1}};
+    for (const auto& c : cases) {
+        const SettingsLine* line = doc.findInteger(c.name);
+        if (c.value < 0) {
+            EXPECT_EQ(line, nullptr) << c.name;
+        } else {
+            ASSERT_NE(line, nullptr) << c.name;
+            EXPECT_EQ(line->value, c.value) << c.name;
+        }
+    }
+    const char* order[] = {"Width", "WIDTH", "width", "Height"};
+    for (unsigned i = 0; i < 4; i++) {
+        ASSERT_NE(doc.namedLine(i), nullptr) << i;
+        EXPECT_EQ(doc.namedLine(i)->name, order[i]);
+    }
+    EXPECT_EQ(doc.namedLine(4), nullptr);
+    doc.setInteger("wIdTh", 9); // the first integer line, under its stored name
+    EXPECT_EQ(doc.namedLine(1)->text, "\"WIDTH\"=dword:00000009");
+    doc.setInteger("Depth", 4); // appended, then found and enumerated
+    EXPECT_EQ(doc.findInteger("DEPTH")->value, 4);
+    EXPECT_EQ(doc.namedLine(4)->name, "Depth");
+    const char other[] = "\"Depth\"=dword:00000005\n";
+    doc.parse(other, sizeof other - 1);
+    EXPECT_EQ(doc.findInteger("width"), nullptr);
+    EXPECT_EQ(doc.findInteger("depth")->value, 5);
+    EXPECT_EQ(doc.namedLine(1), nullptr);
+}
+
 } // namespace
