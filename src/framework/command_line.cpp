@@ -1,6 +1,7 @@
 // Parsing of `dof [options]`: see command_line.h.
 #include "framework/command_line.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -10,10 +11,13 @@
 const char* const commandLineUsage =
     "usage: dof [options]\n"
     "  --help               print this text and exit\n"
-    "  --size WxH           window size for this run (the saved size stays)\n"
+    "  --size WxH           window size for this run, each side 1 to 16384 (the saved\n"
+    "                       size stays)\n"
     "  --fullscreen         start fullscreen for this run\n"
     "  --windowed           start in a window for this run\n"
     "  --reset-settings     start from the first-run settings\n"
+    "  --view-size 512|window\n"
+    "                       size of the eight views for this run (the saved one stays)\n"
     "  --data DIR           working folder: camera paths and demo.log, the data beside it\n"
     "  --benchmark PATH     play the camera path, time the frames, print a summary, exit\n"
     "    --frames N         frames to time (default 1000)\n"
@@ -36,22 +40,27 @@ bool readCount(const char* text, unsigned long maximum, unsigned long& value) {
     return true;
 }
 
-// WIDTHxHEIGHT, each 1..32768 (the sizes a window can have).
-bool readSize(const char* text, int& width, int& height) {
+enum SizeRead { SIZE_READ, SIZE_MALFORMED, SIZE_TOO_LARGE };
+
+// WIDTHxHEIGHT, each 1..COMMAND_LINE_MAX_SIDE (what the window systems make).
+SizeRead readSize(const char* text, int& width, int& height) {
     const char* x = strchr(text, 'x');
     if (!x) x = strchr(text, 'X');
-    if (!x) return false;
+    if (!x) return SIZE_MALFORMED;
     char first[16];
     size_t length = size_t(x - text);
-    if (length >= sizeof first) return false;
+    if (length >= sizeof first) return SIZE_MALFORMED;
     memcpy(first, text, length);
     first[length] = '\0';
+    // Larger counts are read to tell "too large" from "not a size".
     unsigned long w, h;
-    if (!readCount(first, 32768, w) || !readCount(x + 1, 32768, h) || w == 0 || h == 0)
-        return false;
+    if (!readCount(first, 1000000000ul, w) || !readCount(x + 1, 1000000000ul, h) || w == 0 ||
+        h == 0)
+        return SIZE_MALFORMED;
+    if (w > COMMAND_LINE_MAX_SIDE || h > COMMAND_LINE_MAX_SIDE) return SIZE_TOO_LARGE;
     width = int(w);
     height = int(h);
-    return true;
+    return SIZE_READ;
 }
 
 void fail(String& error, const char* a, const char* b = "", const char* c = "") {
@@ -66,6 +75,7 @@ enum OptionId {
     WINDOWED,
     RESET,
     SIZE,
+    VIEW_SIZE,
     DATA,
     BENCHMARK,
     FRAMES,
@@ -87,6 +97,7 @@ const KnownOption knownOptions[] = {
     {"--windowed", WINDOWED, false, false},
     {"--reset-settings", RESET, false, false},
     {"--size", SIZE, true, false},
+    {"--view-size", VIEW_SIZE, true, false},
     {"--data", DATA, true, false},
     {"--benchmark", BENCHMARK, true, false},
     {"--frames", FRAMES, true, true},
@@ -154,8 +165,25 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, S
             options.resetSettings = true;
             break;
         case SIZE:
-            if (!readSize(value, options.width, options.height)) {
+            switch (readSize(value, options.width, options.height)) {
+            case SIZE_READ:
+                break;
+            case SIZE_MALFORMED:
                 fail(error, "--size: \"", value, "\" is not WIDTHxHEIGHT (for example 800x600)");
+                return false;
+            case SIZE_TOO_LARGE:
+                fail(error, "--size: \"", value,
+                     "\" is larger than a window can be (each side at most 16384)");
+                return false;
+            }
+            break;
+        case VIEW_SIZE:
+            if (strcmp(value, "512") == 0) {
+                options.viewSize = VIEW_SIZE_CHOICE_512;
+            } else if (strcmp(value, "window") == 0) {
+                options.viewSize = VIEW_SIZE_CHOICE_WINDOW;
+            } else {
+                fail(error, "--view-size: \"", value, "\" is neither 512 nor window");
                 return false;
             }
             break;
@@ -224,11 +252,20 @@ String absolutePath(const char* path) {
 
 StoredWindowSettings storedWindowSettings() {
     return StoredWindowSettings{WindowedLeft, WindowedRight, WindowedTop, WindowedBottom,
-                                Width,        Height,        Fullscreen};
+                                Width,        Height,        Fullscreen, ViewSize};
+}
+
+// A stored corner so far out that the size would not fit beside it is no place a window
+// can have: the run opens at the first run's corner instead, as it would for any stored
+// place that no window can have.
+static int placeFor(int stored, int size) {
+    return (long long)stored + size > INT_MAX ? 0 : stored;
 }
 
 void applyRunOverrides(const CommandLine& options) {
     if (options.width > 0) {
+        WindowedLeft = placeFor(WindowedLeft, options.width);
+        WindowedTop = placeFor(WindowedTop, options.height);
         WindowedRight = WindowedLeft + options.width;
         WindowedBottom = WindowedTop + options.height;
         Width = options.width; // a fullscreen run of this size
@@ -236,6 +273,8 @@ void applyRunOverrides(const CommandLine& options) {
     }
     if (options.windowMode != WINDOW_MODE_STORED)
         Fullscreen = options.windowMode == WINDOW_MODE_FULLSCREEN;
+    if (options.viewSize != VIEW_SIZE_CHOICE_STORED)
+        ViewSize = options.viewSize == VIEW_SIZE_CHOICE_WINDOW ? VIEW_SIZE_WINDOW : VIEW_SIZE_512;
 }
 
 void restoreStoredValues(const CommandLine& options, const StoredWindowSettings& stored) {
@@ -248,4 +287,5 @@ void restoreStoredValues(const CommandLine& options, const StoredWindowSettings&
         Height = stored.height;
     }
     if (options.windowMode != WINDOW_MODE_STORED) Fullscreen = stored.fullscreen;
+    if (options.viewSize != VIEW_SIZE_CHOICE_STORED) ViewSize = stored.viewSize;
 }

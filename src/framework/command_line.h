@@ -12,7 +12,15 @@ enum WindowModeChoice {
     WINDOW_MODE_WINDOWED,   // --windowed
 };
 
+enum ViewSizeChoice {
+    VIEW_SIZE_CHOICE_STORED, // as the settings say
+    VIEW_SIZE_CHOICE_512,    // --view-size 512
+    VIEW_SIZE_CHOICE_WINDOW, // --view-size window
+};
+
 enum {
+    // The largest side --size accepts: the window systems refuse larger windows.
+    COMMAND_LINE_MAX_SIDE = 16384,
     BENCHMARK_DEFAULT_FRAMES = 1000,
     BENCHMARK_DEFAULT_WARMUP = 50,
     BENCHMARK_MAX_FRAMES = 10000000, // a day and more at the usual frame rates
@@ -24,6 +32,7 @@ struct CommandLine {
     bool resetSettings = false;
     int width = 0, height = 0; // --size; both 0 when not given
     WindowModeChoice windowMode = WINDOW_MODE_STORED;
+    ViewSizeChoice viewSize = VIEW_SIZE_CHOICE_STORED;
     const char* dataFolder = nullptr;
     const char* benchmarkPath = nullptr;
     unsigned frames = BENCHMARK_DEFAULT_FRAMES;
@@ -54,9 +63,11 @@ String absolutePath(const char* path);
 struct StoredWindowSettings {
     int left, right, top, bottom, width, height;
     bool fullscreen;
+    int viewSize;
 };
 StoredWindowSettings storedWindowSettings();
-// --size and --fullscreen / --windowed over the loaded settings, for this run.
+// --size, --fullscreen / --windowed and --view-size over the loaded settings, for this
+// run. A stored place too far out for the run's size gives way to the first run's.
 void applyRunOverrides(const CommandLine& options);
 // The stored values go back before the settings are saved, so a run-only choice never
 // reaches the store (nor does what the window did with it: moves, Alt+Enter).

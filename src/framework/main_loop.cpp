@@ -26,7 +26,8 @@ static const char* windowClassName = "Demo";
 // A stored size or place that no window can have (a damaged settings store) falls back
 // to the first run's, so the program still opens a usable window.
 static bool usableSize(long long width, long long height) {
-    return width > 0 && height > 0 && width <= 32768 && height <= 32768;
+    return width > 0 && height > 0 && width <= COMMAND_LINE_MAX_SIDE &&
+           height <= COMMAND_LINE_MAX_SIDE;
 }
 
 // A window counts as reachable when this much of it (or all of a smaller one) lies on one

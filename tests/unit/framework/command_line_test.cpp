@@ -64,8 +64,8 @@ TEST(CommandLine, GoodCommandLines) {
          1000, 50, nullptr, nullptr},
         {{"--frames", "200", "--benchmark", "f", "--warmup", "0", "--csv", "t.csv", "--json=s.json"},
          false, false, 0, 0, STORED, nullptr, "f", 200, 0, "t.csv", "s.json"},
-        {{"--benchmark", "f", "--frames", "10000000", "--size", "1x32768"}, false, false, 1,
-         32768, STORED, nullptr, "f", 10000000, 50, nullptr, nullptr},
+        {{"--benchmark", "f", "--frames", "10000000", "--size", "1x16384"}, false, false, 1,
+         16384, STORED, nullptr, "f", 10000000, 50, nullptr, nullptr},
         // A value may itself begin with dashes when it follows its option.
         {{"--data", "--help"}, false, false, 0, 0, STORED, "--help", nullptr, 1000, 50, nullptr,
          nullptr},
@@ -106,7 +106,13 @@ TEST(CommandLine, BadCommandLinesNameWhatIsWrong) {
         {{"--size", "640x"}, "--size: \"640x\" is not WIDTHxHEIGHT (for example 800x600)"},
         {{"--size", "-640x480"}, "--size: \"-640x480\" is not WIDTHxHEIGHT (for example 800x600)"},
         {{"--size", "640x480x"}, "--size: \"640x480x\" is not WIDTHxHEIGHT (for example 800x600)"},
-        {{"--size", "32769x10"}, "--size: \"32769x10\" is not WIDTHxHEIGHT (for example 800x600)"},
+        // What the window systems cannot make is refused here, not by a box at start.
+        {{"--size", "16385x10"},
+         "--size: \"16385x10\" is larger than a window can be (each side at most 16384)"},
+        {{"--size", "10x32769"},
+         "--size: \"10x32769\" is larger than a window can be (each side at most 16384)"},
+        {{"--view-size", "big"}, "--view-size: \"big\" is neither 512 nor window"},
+        {{"--view-size"}, "--view-size needs a value"},
         {{"--size", "99999999999999999999x1"},
          "--size: \"99999999999999999999x1\" is not WIDTHxHEIGHT (for example 800x600)"},
         {{"--fullscreen=1"}, "--fullscreen takes no value"},
@@ -137,10 +143,30 @@ TEST(CommandLine, BadCommandLinesNameWhatIsWrong) {
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
-    for (const char* option : {"--help", "--size WxH", "--fullscreen", "--windowed",
+    for (const char* option : {"--help", "--size WxH", "1 to 16384", "--view-size 512|window",
+                               "--fullscreen", "--windowed",
                                "--reset-settings", "--data DIR", "--benchmark PATH", "--frames N",
                                "--warmup N", "--csv FILE", "--json FILE"})
         EXPECT_NE(std::strstr(commandLineUsage, option), nullptr) << option;
+}
+
+TEST(CommandLine, ViewSizeIsReadForThisRun) {
+    const struct {
+        std::vector<const char*> arguments;
+        ViewSizeChoice expected;
+    } cases[] = {
+        {{"dof"}, VIEW_SIZE_CHOICE_STORED},
+        {{"dof", "--view-size", "512"}, VIEW_SIZE_CHOICE_512},
+        {{"dof", "--view-size=window"}, VIEW_SIZE_CHOICE_WINDOW},
+        {{"dof", "--view-size", "window", "--view-size", "512"}, VIEW_SIZE_CHOICE_512},
+    };
+    for (const auto& c : cases) {
+        CommandLine options;
+        String error;
+        ASSERT_TRUE(parseCommandLine(int(c.arguments.size()), c.arguments.data(), options, error))
+            << error.data;
+        EXPECT_EQ(c.expected, options.viewSize) << c.arguments.size();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "framework/command_line.h"
 #include "framework/main_loop.h"
 #include "framework/gl_application.h"
+#include "framework/settings.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,47 @@ TEST_F(RunOptions, EscapeStopsTheBenchmarkEarlyAndFails) {
               std::string::npos)
         << err;
     EXPECT_NE(out.find("frames   4 (after 0 warm-up frames)"), std::string::npos) << out;
+}
+
+// Any stored corner with any --size: the run's window gets the size asked for, with no
+// arithmetic past the integers' range, and the store keeps what it held.
+TEST_F(RunOptions, SizeBesideAStoredCornerFarOutNeverOverflows) {
+    const struct {
+        int left, top;
+        const char* window;
+    } cases[] = {
+        {0x7fffffff, 0x7fffffff, "createWindow Demo \"Title\" overlapped 0,0 640x480"},
+        {0x7ffffe00, 10, "createWindow Demo \"Title\" overlapped 0,10 640x480"},
+        {-0x7fffffff - 1, 0, "createWindow Demo \"Title\" overlapped 0,0 640x480"},
+        {100, 0x7ffffd00, "createWindow Demo \"Title\" overlapped 100,0 640x480"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        storeWindow(c.left, c.top, 800, 600, 0);
+        CommandLine options;
+        options.width = 640;
+        options.height = 480;
+        EXPECT_EQ(run(options), 0);
+        EXPECT_GE(scripted::findLog(c.window), 0) << c.left << ", " << c.top << ": "
+                                                  << ::testing::PrintToString(scripted::log());
+        EXPECT_EQ(stored("WindowedLeft"), c.left);
+        EXPECT_EQ(stored("WindowedTop"), c.top);
+    }
+}
+
+// --view-size is for this run: the run draws at that size, the store keeps its own.
+TEST_F(RunOptions, ViewSizeIsForThisRunAndTheStoreKeepsItsOwn) {
+    storeSetting("ViewSize", VIEW_SIZE_512);
+    CommandLine options;
+    options.viewSize = VIEW_SIZE_CHOICE_WINDOW;
+    int during = -1;
+    EXPECT_EQ(run(options, [&](int frame) {
+                  if (frame == 1) during = ViewSize;
+              }),
+              0);
+    EXPECT_EQ(during, VIEW_SIZE_WINDOW);
+    EXPECT_EQ(stored("ViewSize"), VIEW_SIZE_512);
 }
 
 TEST_F(RunOptions, PathsThatCannotBePlayedAreRefusedBeforeAnyWindow) {
