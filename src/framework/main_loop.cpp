@@ -67,6 +67,29 @@ static int usablePlace(int coordinate) {
     return coordinate >= -32768 && coordinate <= 32768 ? coordinate : 0;
 }
 
+const char* const* requiredDataFiles = nullptr;
+
+// Said before anything is loaded: a missing texture would otherwise show only a box
+// naming that one file, with the level and the font missing in silence.
+static void reportMissingData() {
+    if (!requiredDataFiles) return;
+    String missing;
+    for (const char* const* file = requiredDataFiles; *file; file++) {
+        if (pathKind(*file) != PATH_MISSING) continue;
+        if (missing.length) missing.append(", ");
+        missing.append(*file);
+    }
+    if (missing.length == 0) return;
+    char folder[4096];
+    std::fprintf(stderr,
+                 "dof: the working folder %s lacks the data files %s\n"
+                 "dof: start dof with --data DIR, DIR being the Dof folder of its data tree "
+                 "(build/demo/Dof in a build), or through its launcher (make run, or the "
+                 "installed dof)\n",
+                 currentFolder(folder, sizeof folder) ? folder : ".", missing.data);
+    std::fflush(stderr);
+}
+
 // The benchmark of this run, if it is one.
 static Benchmark* benchmark = nullptr;
 
@@ -235,6 +258,7 @@ int runApplication(const CommandLine& options) {
         fail("Could not create the application object");
         return 1;
     }
+    reportMissingData();
     if (!registerWindowClass(windowClassName, windowProcedure)) {
         fail("Could not start the window system");
         return 1;

@@ -14,5 +14,11 @@
 int runApplication();
 int runApplication(const CommandLine& options);
 
+// The data files the program reads relative to its working folder, ending in a null; set
+// by main() before runApplication. Any that is missing at start is named on standard
+// error, with the working folder and how to start the program right, before a box can
+// say that a file could not be loaded.
+extern const char* const* requiredDataFiles;
+
 // Turns the window's messages into calls on appInstance.
 void windowProcedure(const platform::Message& message);

@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
     // The one application object, made before the entry point runs; a failed
     // allocation leaves appInstance null, which runApplication reports.
     appInstance = new (std::nothrow) SceneApp;
+    requiredDataFiles = SCENE_DATA_FILES;
     return runApplication(options);
 }

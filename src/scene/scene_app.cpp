@@ -44,6 +44,11 @@ const int ROOK_OFFSETS[SceneApp::VIEW_COUNT][2] = {{1, -3}, {-1, 3}, {5, 1},  {-
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
     "../Textures/floor_wood_4.dds", "../Textures/floor_wood_3.dds", "../Textures/floor6.dds"};
+const char* const FONT_FILE = "../Textures/Fonts/Future.font";
+const char* const FONT_TEXTURE_FILE = "../Textures/Fonts/Future.dds";
+const char* const FLARE_TEXTURE_FILE = "../Textures/Particle.tga";
+const char* const LIGHTING_SHADER_FILE = "lighting.shd";
+const char* const COMBINE_SHADER_FILE = "combine.shd";
 const char* const COMBINE_SAMPLERS[SceneApp::VIEW_COUNT] = {"Tex0", "Tex1", "Tex2", "Tex3",
                                                             "Tex4", "Tex5", "Tex6", "Tex7"};
 
@@ -52,6 +57,18 @@ void refuse(const char* text) {
 }
 
 } // namespace
+
+const char* const SCENE_DATA_FILES[] = {SCENE_MODEL_FILE,
+                                        SCENE_LIGHTMAP_FILE,
+                                        LIGHTING_SHADER_FILE,
+                                        COMBINE_SHADER_FILE,
+                                        FLARE_TEXTURE_FILE,
+                                        "../Textures/floor_wood_4.dds",
+                                        "../Textures/floor_wood_3.dds",
+                                        "../Textures/floor6.dds",
+                                        FONT_FILE,
+                                        FONT_TEXTURE_FILE,
+                                        nullptr};
 
 SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
@@ -153,9 +170,9 @@ bool SceneApp::load() {
     for (int i = 0; i < VIEW_COUNT; i++)
         renderTargets[i] = foldShaders[i] = -1;
     if (!fitRenderTargets()) return false;
-    loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
+    loadFont(FONT_FILE, FONT_TEXTURE_FILE);
     flareTexture =
-        device.loadTexture("../Textures/Particle.tga", TEXFLAG_CLAMP_S | TEXFLAG_CLAMP_T | 0x400);
+        device.loadTexture(FLARE_TEXTURE_FILE, TEXFLAG_CLAMP_S | TEXFLAG_CLAMP_T | 0x400);
     if (flareTexture < 0) return false;
     for (int i = 0; i < BASE_TEXTURE_COUNT; i++) {
         baseTextures[i] = device.loadTexture(BASE_TEXTURE_FILES[i], 0);
@@ -181,7 +198,7 @@ bool SceneApp::load() {
     // that they spend no power function on it; one file keeps every variant side by side.
     const char* lightingDefines = lightmapDecoded ? "#define LIGHTMAP_DECODED\n" : nullptr;
     for (int i = 0; i < VIEW_COUNT; i++) {
-        lightingShaders[i] = device.loadShader("lighting.shd", lightingDefines);
+        lightingShaders[i] = device.loadShader(LIGHTING_SHADER_FILE, lightingDefines);
         if (lightingShaders[i] < 0) return false;
     }
     if (!loadCombineShader()) return false;
@@ -196,7 +213,7 @@ bool SceneApp::loadCombineShader() {
     const char* defines = !viewsDecoded   ? nullptr
                           : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
                                           : "#define VIEWS_DECODED\n";
-    combineShader = device.loadShader("combine.shd", defines);
+    combineShader = device.loadShader(COMBINE_SHADER_FILE, defines);
     if (combineShader < 0) return false;
     // The still picture is kept in linear light: the fold writes it as it is, and showing it
     // encodes it as the combine would.
@@ -218,11 +235,11 @@ bool SceneApp::loadCombineShader() {
     meanEncodes = viewsDecoded && (GL_EXT_framebuffer_sRGB || GL_ARB_framebuffer_sRGB);
     if (!loadFoldShaders()) return false;
     if (!viewsDecoded) return true;
-    meanShader = device.loadShader("combine.shd", meanEncodes
+    meanShader = device.loadShader(COMBINE_SHADER_FILE, meanEncodes
                                                       ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
                                                       : "#define VIEWS_DECODED\n");
     stretchShader = device.loadShader(
-        "combine.shd", windowEncodes
+        COMBINE_SHADER_FILE, windowEncodes
                            ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ONE_VIEW\n"
                            : "#define VIEWS_DECODED\n#define ONE_VIEW\n");
     return meanShader >= 0 && stretchShader >= 0;
@@ -279,7 +296,7 @@ bool SceneApp::loadFoldShaders() {
                  "%s%s#define VIEWS %d\n#define FIRST_WEIGHT %.9f\n#define WEIGHT %.9f\n",
                  viewsDecoded ? "#define VIEWS_DECODED\n" : "",
                  encodes ? "#define WINDOW_ENCODES\n" : "", read, firstWeight, 1.0 / covered);
-        foldShaders[pass] = device.loadShader("combine.shd", defines);
+        foldShaders[pass] = device.loadShader(COMBINE_SHADER_FILE, defines);
         foldPassCount = pass + 1;
         if (foldShaders[pass] < 0) return false;
         done = covered;

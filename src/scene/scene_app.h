@@ -19,6 +19,8 @@
 // Files of the data tree, relative to the working directory (demo/Dof).
 #define SCENE_MODEL_FILE "../Models/Quarnel/Map.vorn"
 #define SCENE_LIGHTMAP_FILE "LightMap.dds"
+// Every file of the data tree the scene reads, ending in a null.
+extern const char* const SCENE_DATA_FILES[];
 
 class SceneApp : public GLApplication {
   public:

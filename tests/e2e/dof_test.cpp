@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <signal.h>
 #include <sys/stat.h>
 
 using namespace e2e;
@@ -387,6 +388,30 @@ TEST(BadData, MissingTextureShowsTheErrorAndExitsNonZero) {
     ASSERT_TRUE(s.process.waitExit(60)) << "the program did not end after the error box";
     EXPECT_NE(s.process.exitCode(), 0);
     EXPECT_LT(s.process.exitCode(), 128) << "the program crashed";
+}
+
+// Started from a folder without the data (the binary run by its path, no --data): before
+// the box, standard error says which folder was used, what is missing and how to start
+// it right; and while the box waits for its click, SIGTERM still ends the program.
+TEST(BadData, WrongWorkingFolderIsExplainedAndSigtermEndsTheBox) {
+    DofSession s(demoRoot);
+    std::vector<std::string> env = s.display.env();
+    for (const std::string& e : s.home.env()) env.push_back(e);
+    ASSERT_TRUE(s.process.start({demoRoot + "/Dof/dof"}, env, s.home.path(), s.outputPath()));
+    std::string box = s.waitForWindow("^Error$", 120);
+    ASSERT_FALSE(box.empty()) << s.output();
+    const std::string out = s.output();
+    const size_t explained = out.find("dof: the working folder " + s.home.path() +
+                                      " lacks the data files ../Models/Quarnel/Map.vorn, "
+                                      "LightMap.dds, lighting.shd, combine.shd, "
+                                      "../Textures/Particle.tga");
+    EXPECT_NE(explained, std::string::npos) << out;
+    EXPECT_NE(out.find("../Textures/Fonts/Future.font"), std::string::npos) << out;
+    EXPECT_NE(out.find("start dof with --data DIR"), std::string::npos) << out;
+    EXPECT_LT(explained, out.find("Couldn't load \"../Textures/Particle.tga\"")) << out;
+    ASSERT_EQ(0, ::kill(s.process.id(), SIGTERM));
+    ASSERT_TRUE(s.process.waitExit(30)) << "SIGTERM did not end the program within 30 s";
+    EXPECT_EQ(s.process.exitCode(), 128 + SIGTERM) << s.output();
 }
 
 // An X server with only its built-in fonts: SDL's box finds no font to draw with. The

@@ -18,6 +18,7 @@
 #include "platform/text_encoding.h"
 #include "platform/window_queue.h"
 
+#include <signal.h>
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -585,11 +586,21 @@ void errorBox(const char* text, const char* caption) {
     const char* userLocale = getenv("LC_ALL");
     std::string savedLocale = userLocale ? userLocale : "";
     if (ascii) setenv("LC_ALL", "C", 1);
+    // While the box waits for its click, SDL's own handlers would turn a SIGTERM or a
+    // SIGINT into a quit event that nobody reads until then: a program told to end must
+    // end, so the two signals take their usual course meanwhile (the box goes with it).
+    struct sigaction usual = {}, term = {}, interrupt = {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(SIGTERM, &usual, &term);
+    sigaction(SIGINT, &usual, &interrupt);
     // Where no box can be shown the program goes on as if the user had dismissed it.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
         fprintf(stderr, "%s: the message box could not be shown: %s\n", caption, SDL_GetError());
         fflush(stderr);
     }
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
     if (ascii) {
         if (userLocale)
             setenv("LC_ALL", savedLocale.c_str(), 1);
