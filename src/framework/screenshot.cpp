@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,12 +51,46 @@ void clearStatusLine() {
     statusSeconds = 0;
 }
 
-void screenshotStatusText(ScreenshotResult result, const char* fileName, const char* reason,
-                          String& text) {
+void shortFolderName(const char* folder, String& text) {
+    const size_t most = 40;
+    const char* home = getenv("HOME");
+    size_t homeLength = home ? strlen(home) : 0;
+    while (homeLength > 1 && home[homeLength - 1] == '/')
+        homeLength--;
+    text.assign("");
+    const char* rest = folder;
+    if (homeLength > 1 && strncmp(folder, home, homeLength) == 0 &&
+        (folder[homeLength] == '/' || folder[homeLength] == '\0')) {
+        text.assign("~");
+        rest = folder + homeLength;
+    }
+    if (text.length + strlen(rest) <= most) {
+        text.append(rest);
+        return;
+    }
+    // The last components that fit, whole where a separator allows.
+    const char* end = rest + strlen(rest) - (most - 3);
+    for (const char* c = end; *c; c++)
+        if (*c == '/' || *c == '\\') {
+            end = c;
+            break;
+        }
+    text.assign("...");
+    text.append(end);
+}
+
+void screenshotStatusText(ScreenshotResult result, const char* fileName, const char* folder,
+                          const char* reason, String& text) {
     text.assign("");
     switch (result) {
     case SCREENSHOT_SAVED:
         appendFormat(text, "Saved %s", fileName);
+        if (folder && folder[0]) {
+            String shortName;
+            shortFolderName(folder, shortName);
+            text.append(" in ");
+            text.append(shortName);
+        }
         break;
     case SCREENSHOT_NO_DESKTOP:
         text.assign("No desktop folder");
@@ -82,21 +117,15 @@ namespace {
 
 enum NameState { NAME_IS_FREE, NAME_IS_TAKEN, NAME_IS_UNKNOWN };
 
+// Looked at, never opened: a named pipe of that name would hold the frame in its open.
+// A link that leads nowhere counts as free (the exclusive create then refuses it).
 NameState nameState(const char* path) {
-    FILE* file = openFile(path, "r");
-    if (file) {
-        fclose(file);
-        return NAME_IS_TAKEN;
-    }
-    if (errno == ENOENT) return NAME_IS_FREE;
-    // It did not open for another reason: either somebody's file is there (unreadable,
-    // a link to itself) or the folder does not let us look.
-    int openError = errno;
     if (pathKind(path) != PATH_MISSING) return NAME_IS_TAKEN;
+    if (errno == ENOENT) return NAME_IS_FREE;
 #ifdef ELOOP
     if (errno == ELOOP) return NAME_IS_TAKEN;
 #endif
-    if (errno == ENOENT) errno = openError;
+    // Somebody's file may be there, or the folder does not let us look.
     return NAME_IS_UNKNOWN;
 }
 
@@ -206,7 +235,9 @@ void Application::takeScreenshot() {
     const char* name;
     String reason;
     ScreenshotResult result = saveScreenshot(*this, path, sizeof path, &name, reason);
+    String folder;
+    if (name > path && name <= path + strlen(path)) folder.assign(path, unsigned(name - path - 1));
     String text;
-    screenshotStatusText(result, name, reason.data, text);
+    screenshotStatusText(result, name, folder.data, reason.data, text);
     showStatusLine(text.data);
 }

@@ -24,10 +24,14 @@ enum ScreenshotResult {
     SCREENSHOT_WRITE_FAILED,  // "Cannot write Screenshot03.png: " and the reason
 };
 
-// The status line of a result; fileName is the name without its folder, reason the
-// system's (or the encoder's) words for a failed write.
-void screenshotStatusText(ScreenshotResult result, const char* fileName, const char* reason,
-                          String& text);
+// The status line of a result; fileName is the name without its folder, folder the one
+// it went to (null to leave it unsaid), reason the system's (or the encoder's) words for
+// a failed write. "Saved Screenshot00.tga in ~/Desktop".
+void screenshotStatusText(ScreenshotResult result, const char* fileName, const char* folder,
+                          const char* reason, String& text);
+// A folder as the status line names it: the home folder as "~", and of a long one only
+// its end, after "...", so that the line stays readable at the foot of the window.
+void shortFolderName(const char* folder, String& text);
 
 // Outcome of the search for a free name.
 enum ScreenshotNameResult { NAME_FREE, NAME_ALL_TAKEN, NAME_TOO_LONG, NAME_UNCHECKABLE };

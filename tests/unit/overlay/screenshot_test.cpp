@@ -88,7 +88,7 @@ TEST_F(ScreenshotTest, NumbersAreSharedByBothKinds) {
                                      path, sizeof path));
         EXPECT_EQ(desktop + "/" + c.expected, path);
         pressF9AndDrawAFrame();
-        EXPECT_EQ("Saved " + c.expected, status());
+        EXPECT_EQ("Saved " + c.expected + " in " + desktop, status());
         EXPECT_TRUE(exists(desktop + "/" + c.expected));
         for (const std::string& name : c.present)
             EXPECT_EQ("keep", contents(desktop + "/" + name)) << name;
@@ -101,7 +101,7 @@ TEST_F(ScreenshotTest, ANameThatCannotBeOpenedIsStillTaken) {
     ASSERT_EQ(0, symlink(shot(1, ".png").c_str(), shot(1, ".png").c_str()));
     app->takeScreenshot();
     EXPECT_TRUE(exists(shot(2)));
-    EXPECT_EQ("Saved Screenshot02.tga", status());
+    EXPECT_EQ("Saved Screenshot02.tga in " + desktop, status());
 }
 
 TEST_F(ScreenshotTest, PictureReadsBackTopRowFirst) {
@@ -151,8 +151,11 @@ TEST_F(ScreenshotTest, StatusLineTexts) {
         std::string expected;
         int captures;
     } cases[] = {
-        {"saved as TGA", [] {}, "Saved Screenshot00.tga", 1},
-        {"saved as PNG", [] { ScreenshotFormat = SCREENSHOT_PNG; }, "Saved Screenshot00.png", 1},
+        {"saved as TGA", [] {}, "Saved Screenshot00.tga in " + desktop, 1},
+        {"saved as PNG", [] { ScreenshotFormat = SCREENSHOT_PNG; },
+         "Saved Screenshot00.png in " + desktop, 1},
+        {"a named pipe in the way", [this] { ASSERT_EQ(0, mkfifo(shot(0).c_str(), 0644)); },
+         "Saved Screenshot01.tga in " + desktop, 1},
         {"no desktop folder known", [] { scripted::setDesktopFolder(nullptr); },
          "No desktop folder", 0},
         {"desktop folder missing",
@@ -219,7 +222,7 @@ TEST_F(ScreenshotTest, StatusTextFormatting) {
         const char* reason;
         const char* text;
     } cases[] = {
-        {SCREENSHOT_SAVED, "Screenshot03.png", "", "Saved Screenshot03.png"},
+        {SCREENSHOT_SAVED, "Screenshot03.png", "", "Saved Screenshot03.png in /srv/shots"},
         {SCREENSHOT_NO_DESKTOP, "", "", "No desktop folder"},
         {SCREENSHOT_ALL_TAKEN, "", "", "All 100 names are taken"},
         {SCREENSHOT_PATH_TOO_LONG, "", "", "The desktop folder's path is too long"},
@@ -231,9 +234,38 @@ TEST_F(ScreenshotTest, StatusTextFormatting) {
     };
     for (const Case& c : cases) {
         String text;
-        screenshotStatusText(c.result, c.name, c.reason, text);
+        screenshotStatusText(c.result, c.name, "/srv/shots", c.reason, text);
         EXPECT_STREQ(c.text, text.data);
     }
+}
+
+TEST(ShortFolderName, HomeIsATildeAndALongFolderKeepsItsEnd) {
+    const char* home = getenv("HOME");
+    const std::string saved = home ? home : "";
+    setenv("HOME", "/home/ann/", 1);
+    const struct {
+        const char* folder;
+        const char* shown;
+    } cases[] = {
+        {"/home/ann/Desktop", "~/Desktop"},
+        {"/home/ann", "~"},
+        {"/home/anna/Desktop", "/home/anna/Desktop"},
+        {"/srv/shots", "/srv/shots"},
+        {"/home/ann/a very long folder name/of pictures/taken/Desktop",
+         ".../of pictures/taken/Desktop"},
+        {"/mnt/x0123456789012345678901234567890123456789",
+         "...3456789012345678901234567890123456789"},
+    };
+    for (const auto& c : cases) {
+        String text;
+        shortFolderName(c.folder, text);
+        EXPECT_STREQ(c.shown, text.data) << c.folder;
+        EXPECT_LE(text.length, 40u) << c.folder;
+    }
+    if (home)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST_F(ScreenshotTest, WriteFailuresSayWhyAndLeaveNoFile) {
@@ -309,13 +341,14 @@ TEST_F(StatusLineTest, ShownForTwoSecondsAfterThePictureWasTaken) {
     EXPECT_TRUE(device.changes.empty()) << "nothing shown: no render state";
 
     press(VK_F9);
-    EXPECT_EQ(std::vector<std::string>{"Saved Screenshot00.tga"}, frameTexts());
+    EXPECT_EQ(std::vector<std::string>{"Saved Screenshot00.tga in " + desktop}, frameTexts());
     EXPECT_EQ(0u, app->callsAtCapture) << "the line was drawn before the picture was taken";
     EXPECT_FALSE(device.changes.empty()) << "the line alone applies the overlay state";
     const DrawCall& line = app->calls[0];
     EXPECT_FLOAT_EQ(0.93f, line.y);
     EXPECT_FLOAT_EQ(0.05f, line.charHeight);
-    EXPECT_NEAR(0.5f, line.x + line.charWidth * 0.5f * line.text.size() / 2, 1e-5); // centred
+    EXPECT_NEAR(0.5f, line.x + line.charWidth * app->font.textWidth(line.text.c_str(), -1) / 2,
+                1e-5); // centred
 
     // A second screenshot while the first's line stands: taken before any line is drawn.
     ShowFPS = true;
@@ -323,12 +356,12 @@ TEST_F(StatusLineTest, ShownForTwoSecondsAfterThePictureWasTaken) {
     std::vector<std::string> texts = frameTexts();
     ASSERT_EQ(2u, texts.size());
     EXPECT_EQ(1u, app->callsAtCapture) << "only the frame rate was in the picture";
-    EXPECT_EQ("Saved Screenshot01.tga", texts[1]);
+    EXPECT_EQ("Saved Screenshot01.tga in " + desktop, texts[1]);
     ShowFPS = false;
 
     // Two seconds from the second: three more frames of 0.5 s show it, then it is gone.
     for (int frame = 0; frame < 3; frame++)
-        EXPECT_EQ(std::vector<std::string>{"Saved Screenshot01.tga"}, frameTexts()) << frame;
+        EXPECT_EQ(std::vector<std::string>{"Saved Screenshot01.tga in " + desktop}, frameTexts()) << frame;
     EXPECT_TRUE(frameTexts().empty());
 }
 
@@ -337,9 +370,9 @@ TEST_F(StatusLineTest, HiddenByTheConsoleAndLongLinesFitTheWidth) {
     app->takeScreenshot();
     press(VK_TAB);
     for (const std::string& text : frameTexts())
-        EXPECT_NE("Saved Screenshot00.tga", text);
+        EXPECT_NE("Saved Screenshot00.tga in " + desktop, text);
     press(VK_ESCAPE);
-    EXPECT_EQ(std::vector<std::string>{"Saved Screenshot00.tga"}, frameTexts());
+    EXPECT_EQ(std::vector<std::string>{"Saved Screenshot00.tga in " + desktop}, frameTexts());
 
     showStatusLine(std::string(200, 'x').c_str());
     frameTexts();
