@@ -8,23 +8,35 @@
 #include <fstream>
 #include <sstream>
 
+static const char usage[] =
+    "usage: demostat LOG [--skip N] [--svg FILE] [--title TEXT]\n"
+    "  LOG           a frame-time log written by a camera-path playback (demo.log)\n"
+    "  --skip N      leave out the first N frame times\n"
+    "  --svg FILE    also draw the frame times into FILE\n"
+    "  --title TEXT  the picture's title\n";
+
 int main(int argc, char** argv) {
     const char* input = nullptr;
     const char* svgPath = nullptr;
     std::string title = "Frame time";
     size_t skip = 0;
     for (int i = 1; i < argc; i++) {
+        // A help that was asked for is no error.
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (!std::strcmp(argv[i], "--skip") && i + 1 < argc) skip = std::strtoul(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--svg") && i + 1 < argc) svgPath = argv[++i];
         else if (!std::strcmp(argv[i], "--title") && i + 1 < argc) title = argv[++i];
         else if (!input && argv[i][0] != '-') input = argv[i];
         else {
-            std::fprintf(stderr, "usage: demostat LOG [--skip N] [--svg FILE] [--title TEXT]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
     if (!input) {
-        std::fprintf(stderr, "usage: demostat LOG [--skip N] [--svg FILE] [--title TEXT]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::ifstream file(input, std::ios::binary);
