@@ -264,7 +264,14 @@ ShaderHandle RenderDevice::loadShader(const char* fileName, const char* extraDef
     }
 
     ShaderRecord record = {0, 0, 0};
-    if (!createShader(record, sections.vertexSource.data, sections.fragmentSource.data)) return -1;
+    if (!createShader(record, sections.vertexSource.data, sections.fragmentSource.data)) {
+        // The driver's words name lines, not the file they are in.
+        String line("Shader file \"");
+        line.append(fileName);
+        line.append("\" could not be built (the reason is above)");
+        reportError(line.data);
+        return -1;
+    }
     return insertShader(record);
 }
 

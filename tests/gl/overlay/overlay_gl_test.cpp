@@ -164,7 +164,7 @@ TEST_F(OverlayGLTest, StatusLineIsOnTheScreenNotInThePicture) {
     for (size_t i = 0; i < size_t(image.width) * image.height * 3; i++)
         if (image.pixels[i] > 8) lit++;
     EXPECT_EQ(0, lit) << "the picture holds something besides the black frame";
-    EXPECT_STREQ("Saved Screenshot00.tga", statusLineText());
+    EXPECT_STREQ("Saved Screenshot00.tga in ~/Desktop", statusLineText());
     clearStatusLine();
 }
 

@@ -58,7 +58,9 @@ TEST_F(ShaderLoading, AFailedStageGivesBothLogsInOrderAndNoLink) {
     recordingGL().compileLog = "0:1(1): error: syntax error";
     EXPECT_EQ(device->loadShader(path.c_str()), -1);
     std::vector<std::string> expected = {"Vertex shader error:\n", "0:1(1): error: syntax error",
-                                         "Fragment shader error:\n", "0:1(1): error: syntax error"};
+                                         "Fragment shader error:\n", "0:1(1): error: syntax error",
+                                         "Shader file \"" + path +
+                                             "\" could not be built (the reason is above)"};
     EXPECT_EQ(collectedErrors(), expected);
     for (const std::string& call : recordingGL().calls)
         EXPECT_NE(call.rfind("glLinkProgramARB", 0), 0u);
@@ -75,7 +77,10 @@ TEST_F(ShaderLoading, ALinkFailureAddsTheProgramLog) {
     recordingGL().linkSucceeds = false;
     recordingGL().linkLog = "error: no main";
     EXPECT_EQ(device->loadShader(path.c_str()), -1);
-    EXPECT_EQ(collectedErrors(), std::vector<std::string>{"error: no main"});
+    EXPECT_EQ(collectedErrors(),
+              (std::vector<std::string>{"error: no main", "Shader file \"" + path +
+                                                              "\" could not be built (the "
+                                                              "reason is above)"}));
 }
 
 TEST_F(ShaderLoading, MissingFileOrSectionIsNamed) {
