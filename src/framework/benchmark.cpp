@@ -18,6 +18,7 @@
 #include "foundation/memory.h"
 #include "foundation/native_path.h"
 #include "framework/camera_path.h"
+#include "framework/settings.h"
 
 Benchmark::~Benchmark() {
     free(records);
@@ -104,15 +105,54 @@ bool benchmarkFrameBegins(Benchmark& benchmark, float frameTime) {
     return !benchmark.complete();
 }
 
+// ---- The settings that change the frame ----------------------------------------------
+
+namespace {
+
+// Every setting that changes what a frame draws or costs, as the summary ("settings"
+// line) and the JSON ("settings" object) name it: a new such setting is one more row.
+struct FrameSetting {
+    const char* label; // in the summary
+    const char* key;   // in the JSON
+    const char* (*value)();
+};
+
+const FrameSetting frameSettings[] = {
+    {"view size", "view_size", [] { return ViewSize == VIEW_SIZE_WINDOW ? "window" : "512"; }},
+    {"vsync", "vsync",
+     [] {
+         return VSync == VSYNC_ON    ? "on"
+                : VSync == VSYNC_OFF ? "off"
+                                     : "driver default";
+     }},
+    {"frame rate shown", "frame_rate_shown", [] { return ShowFPS ? "yes" : "no"; }},
+};
+
+} // namespace
+
+void benchmarkSettingsText(String& text) {
+    for (const FrameSetting& setting : frameSettings) {
+        if (&setting != frameSettings) text.append(", ");
+        text.append(setting.label);
+        text.append(" ");
+        text.append(setting.value());
+    }
+}
+
 void benchmarkReport(const Benchmark& benchmark, String& text) {
     FrameStats stats = summariseFrameTimes(benchmark.times, benchmark.timed);
     char line[160];
     text.append("renderer ");
     text.append(benchmark.renderer);
+    snprintf(line, sizeof line, "\nwindow   %dx%d\nsettings ", benchmark.width,
+             benchmark.height);
+    text.append(line);
+    benchmarkSettingsText(text);
     snprintf(line, sizeof line,
-             "\nwindow   %dx%d\nframes   %u (after %u warm-up frames)\n"
+             "\nframes   %u (after %u warm-up frames)%s\n"
              "timing   each frame timed to the finished frame\n",
-             benchmark.width, benchmark.height, benchmark.timed, benchmark.warmup);
+             benchmark.timed, benchmark.warmup,
+             benchmark.complete() ? "" : ", stopped before the end");
     text.append(line);
     appendFrameStatsText(text, stats);
 }
@@ -154,9 +194,19 @@ bool writeBenchmarkJson(const Benchmark& benchmark, const char* path) {
     String text("{\"renderer\": ");
     appendJsonString(text, benchmark.renderer.data);
     char members[96];
-    snprintf(members, sizeof members, ", \"width\": %d, \"height\": %d, \"warmup\": %u, ",
-             benchmark.width, benchmark.height, benchmark.warmup);
+    snprintf(members, sizeof members,
+             ", \"width\": %d, \"height\": %d, \"warmup\": %u, \"stopped\": %s, ",
+             benchmark.width, benchmark.height, benchmark.warmup,
+             benchmark.complete() ? "false" : "true");
     text.append(members);
+    text.append("\"settings\": {");
+    for (const FrameSetting& setting : frameSettings) {
+        if (&setting != frameSettings) text.append(", ");
+        appendJsonString(text, setting.key);
+        text.append(": ");
+        appendJsonString(text, setting.value());
+    }
+    text.append("}, ");
     appendFrameStatsJson(text, summariseFrameTimes(benchmark.times, benchmark.timed));
     text.append("}\n");
     FILE* file = openFile(path, "wb");

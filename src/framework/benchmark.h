@@ -45,7 +45,12 @@ bool findBenchmarkPath(const char* path, const char* workingFolder, Benchmark& b
 // frame before). Returns false once the timing is complete: no further frame is needed.
 bool benchmarkFrameBegins(Benchmark& benchmark, float frameTime);
 
-// The summary printed at the end: renderer, window, frames, then the statistics lines.
+// The settings that change the frame, as the summary's "settings" line says them
+// ("view size 512, vsync off, ..."); the JSON holds the same in its "settings" object.
+void benchmarkSettingsText(String& text);
+// The summary printed at the end: renderer, window, settings, frames (and whether the run
+// was stopped before the end), then the statistics lines. The JSON holds the same, with
+// "stopped" true for a run stopped early.
 void benchmarkReport(const Benchmark& benchmark, String& text);
 // The files: CSV "frame,seconds" with one row a timed frame (numbered from 1), and the
 // summary as one JSON object. False when the file cannot be written.

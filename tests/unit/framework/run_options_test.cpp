@@ -203,6 +203,7 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     options.csvPath = csv.c_str();
     options.jsonPath = json.c_str();
     storeSetting("ShowFPS", 1);
+    storeSetting("ViewSize", VIEW_SIZE_WINDOW); // said in the summary, as every such setting
     std::vector<float> xs; // the camera's x after each frame drawn
     int drawn = 0;
     bool overlaysOpened = false;
@@ -231,7 +232,10 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     EXPECT_EQ(scripted::logLines("app drawFrame").size(), 7u);
     EXPECT_EQ(xs, (std::vector<float>{1, 4, 7, 1, 4, 7, 1}));
     // Every frame of the scripted clock lasts 3000 ticks at 300000 a second.
-    EXPECT_NE(out.find("window   800x600\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("window   800x600\n"
+                       "settings view size window, vsync off, frame rate shown no\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("frames   5 (after 2 warm-up frames)\n"
                        "timing   each frame timed to the finished frame\n"),
               std::string::npos)
@@ -244,12 +248,19 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     std::string summary = readText(json);
     EXPECT_NE(summary.find("\"frames\": 5,"), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"width\": 800, \"height\": 600"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"stopped\": false"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"settings\": {\"view_size\": \"window\", \"vsync\": \"off\", "
+                           "\"frame_rate_shown\": \"no\"}"),
+              std::string::npos)
+        << summary;
     // A benchmark leaves the settings as they were.
     EXPECT_TRUE(scripted::settingsWrites().empty());
 }
 
 TEST_F(RunOptions, EscapeStopsTheBenchmarkEarlyAndFails) {
     CommandLine options = benchmarkOf(1000, 0);
+    std::string json = folder + "/summary.json";
+    options.jsonPath = json.c_str();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int code = run(
@@ -263,7 +274,12 @@ TEST_F(RunOptions, EscapeStopsTheBenchmarkEarlyAndFails) {
     EXPECT_NE(err.find("the benchmark was stopped after 4 of 1000 timed frames"),
               std::string::npos)
         << err;
-    EXPECT_NE(out.find("frames   4 (after 0 warm-up frames)"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames   4 (after 0 warm-up frames), stopped before the end\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("settings view size 512, "), std::string::npos) << out;
+    const std::string summary = readText(json);
+    EXPECT_NE(summary.find("\"stopped\": true"), std::string::npos) << summary;
 }
 
 // Any stored corner with any --size: the run's window gets the size asked for, with no
