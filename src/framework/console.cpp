@@ -73,13 +73,42 @@ const ConsoleCommand consoleCommands[] = {
     {"help", "help: this list"},
 };
 
+const unsigned baseCommandCount = sizeof consoleCommands / sizeof consoleCommands[0];
+
+// A program's own commands (addConsoleCommand), listed before "help".
+enum { MOST_PROGRAM_COMMANDS = 8 };
+ConsoleCommand programCommands[MOST_PROGRAM_COMMANDS];
+unsigned programCommandCount = 0;
+
+unsigned commandCount() {
+    return baseCommandCount + programCommandCount;
+}
+
+// In help's order: the base commands but "help", the program's, then "help".
+const ConsoleCommand& commandAt(unsigned index) {
+    if (index < baseCommandCount - 1) return consoleCommands[index];
+    index -= baseCommandCount - 1;
+    if (index < programCommandCount) return programCommands[index];
+    return consoleCommands[baseCommandCount - 1];
+}
+
 } // namespace
+
+void addConsoleCommand(const char* word, const char* help) {
+    for (unsigned i = 0; i < programCommandCount; i++)
+        if (strcmp(programCommands[i].word, word) == 0) {
+            programCommands[i].help = help;
+            return;
+        }
+    if (programCommandCount < MOST_PROGRAM_COMMANDS)
+        programCommands[programCommandCount++] = ConsoleCommand{word, help};
+}
 
 void consoleHelpText(String& text) {
     text.assign("");
-    for (const ConsoleCommand& command : consoleCommands) {
+    for (unsigned i = 0; i < commandCount(); i++) {
         if (text.length) text.append("\n");
-        text.append(command.help);
+        text.append(commandAt(i).help);
     }
 }
 
@@ -207,12 +236,14 @@ bool Application::completeConsoleWord() {
         char c = consoleInput.data[i];
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
     }
-    const char* match[sizeof consoleCommands / sizeof consoleCommands[0]];
+    const char* match[sizeof consoleCommands / sizeof consoleCommands[0] + MOST_PROGRAM_COMMANDS];
     unsigned matches = 0;
-    for (const ConsoleCommand& command : consoleCommands)
+    for (unsigned i = 0; i < commandCount(); i++) {
+        const ConsoleCommand& command = commandAt(i);
         if (strlen(command.word) > typed &&
             strncasecmp(command.word, consoleInput.data, typed) == 0)
             match[matches++] = command.word;
+    }
     if (matches == 0) return false;
     if (matches == 1) {
         consoleInput.assign(match[0]);

@@ -15,8 +15,13 @@ struct ConsoleHistory;
 // "nan" is 0 too.
 float decimalValue(const char* token);
 
-// The help command's reply: one line for each command, in the interpreter's order.
+// The help command's reply: one line for each command, in the interpreter's order (a
+// program's own commands before "help").
 void consoleHelpText(String& text);
+// A command a program's processCommand answers before the base interpreter: help lists
+// it and Tab completes it. Both texts must outlive the program; adding a word again
+// replaces its help.
+void addConsoleCommand(const char* word, const char* help);
 
 // Every history line, oldest first, each followed by CR LF.
 void historyText(const ConsoleHistory& history, String& text);

@@ -121,9 +121,32 @@ int Menu::addChoiceItem(const char* text, int* target, const char* const* choice
     return int(items.count) - 1;
 }
 
+int Menu::addNumberItem(const char* text, int* target, int minimum, int maximum) {
+    MenuItem* item = new MenuItem(text, target, MENU_NUMBER);
+    item->minimum = minimum;
+    item->maximum = maximum;
+    char value[16];
+    snprintf(value, sizeof value, "%d", *target);
+    item->setValue(value);
+    items.add(item);
+    return int(items.count) - 1;
+}
+
 void Menu::stepChoice(int index, int step) {
     if (index < 0 || unsigned(index) >= items.count) return;
     MenuItem* item = items.items[index];
+    if (item->kind == MENU_NUMBER && item->target) {
+        // A stored value out of range steps into it.
+        int& value = *static_cast<int*>(item->target);
+        const long long next = (long long)value + step;
+        value = int(next < item->minimum   ? item->minimum
+                    : next > item->maximum ? item->maximum
+                                           : next);
+        char text[16];
+        snprintf(text, sizeof text, "%d", value);
+        item->setValue(text);
+        return;
+    }
     if (item->kind != MENU_CHOICE || !item->target || item->choiceCount <= 0) return;
     int& value = *static_cast<int*>(item->target);
     int n = item->choiceCount;
@@ -216,51 +239,174 @@ void destroyMenuNavigator(MenuNavigator* navigator) {
     delete navigator;
 }
 
-// ---- The Keys page -------------------------------------------------------------
+// ---- The controls and their keys -------------------------------------------------
 
 namespace {
 
-struct KeysPageLine {
-    int* key; // the binding shown, or null for a key that cannot be rebound
-    const char* fixedKey;
-    const char* action;
+// What a key press does, in the order onKeyDown asks (input.cpp): the menu key first,
+// then the console key, Escape, the frame-rate key, the screenshot key; a key none of
+// those took is held, and every control held on it acts.
+enum ControlRank { RANK_MENU, RANK_CONSOLE, RANK_FPS, RANK_SCREENSHOT, RANK_HELD };
+
+struct Control {
+    int* key;            // the binding, or null for a key of the program's
+    unsigned programKey; // the code of a program's key
+    const char* name;    // as the Controls menu labels it
+    const char* action;  // as the Keys page says it
+    ControlRank rank;
 };
 
-// The eleven bindings in the Controls menu's order, then the keys that cannot be rebound.
-const KeysPageLine keysPageLines[] = {
-    {&keyForward, nullptr, "fly forward"},
-    {&keyBackward, nullptr, "fly backward"},
-    {&keyLeft, nullptr, "fly left"},
-    {&keyRight, nullptr, "fly right"},
-    {&keyUp, nullptr, "fly up"},
-    {&keyDown, nullptr, "fly down"},
-    {&keyResetCamera, nullptr, "back to the start"},
-    {&keyToggleFps, nullptr, "frame rate on / off"},
-    {&keyMenu, nullptr, "menu on / off"},
-    {&keyConsole, nullptr, "console on / off"},
-    {&keyScreenshot, nullptr, "screenshot"},
-    {nullptr, "Alt+Enter", "fullscreen on / off"},
-    {nullptr, "Escape", "free the mouse, then quit"},
-    {nullptr, "Mouse", "look around (after a click)"},
+// The eleven bindings in the Controls menu's order.
+const Control boundControls[] = {
+    {&keyForward, 0, "Forward", "fly forward", RANK_HELD},
+    {&keyBackward, 0, "Backward", "fly backward", RANK_HELD},
+    {&keyLeft, 0, "Left", "fly left", RANK_HELD},
+    {&keyRight, 0, "Right", "fly right", RANK_HELD},
+    {&keyUp, 0, "Up", "fly up", RANK_HELD},
+    {&keyDown, 0, "Down", "fly down", RANK_HELD},
+    {&keyResetCamera, 0, "Reset camera", "back to the start", RANK_HELD},
+    {&keyToggleFps, 0, "Toggle Fps", "frame rate on / off", RANK_FPS},
+    {&keyMenu, 0, "Menu", "menu on / off", RANK_MENU},
+    {&keyConsole, 0, "Console", "console on / off", RANK_CONSOLE},
+    {&keyScreenshot, 0, "Screenshot", "screenshot", RANK_SCREENSHOT},
 };
+const unsigned boundControlCount = sizeof boundControls / sizeof boundControls[0];
 
-const unsigned keysPageLineCount = sizeof keysPageLines / sizeof keysPageLines[0];
+// The keys a program reads as held besides the bindings (addProgramKey).
+enum { MOST_PROGRAM_KEYS = 8 };
+Control programControls[MOST_PROGRAM_KEYS];
+const char* programKeyLabels[MOST_PROGRAM_KEYS];
+unsigned programControlCount = 0;
 
-void keysPageText(const KeysPageLine& line, char* text, size_t capacity) {
-    const char* key = line.fixedKey;
-    if (line.key) key = keyName(unsigned(*line.key));
-    snprintf(text, capacity, "%s: %s", key ? key : "?", line.action);
+unsigned controlCount() {
+    return boundControlCount + programControlCount;
+}
+
+const Control& control(unsigned index) {
+    return index < boundControlCount ? boundControls[index]
+                                     : programControls[index - boundControlCount];
+}
+
+unsigned controlKey(const Control& c) {
+    return c.key ? unsigned(*c.key) : c.programKey;
+}
+
+// The keys the page names without a binding behind them, after the controls: the
+// window's, then what the menu and the console answer to while they are open.
+const char* const fixedKeyLines[] = {
+    "Alt+Enter: fullscreen on / off",
+    "Escape: free the mouse, then quit",
+    "Mouse: look around (after a click)",
+    "Up, Down, Enter: in the menu, choose and open",
+    "Left, Right: in the menu, change a setting",
+    "Escape: in the menu, back; in the console, close",
+    "Enter: in the console, run the line",
+    "Up, Down: in the console, earlier lines",
+    "Left, Right, Home, End: in the console, move the caret",
+    "Backspace, Delete: in the console, erase",
+    "Tab: in the console, complete a command word",
+    "Ctrl+C, Ctrl+Insert: in the console, copy its lines",
+};
+const unsigned fixedKeyLineCount = sizeof fixedKeyLines / sizeof fixedKeyLines[0];
+
+// Of the controls on the same key as `index`, the one that acts first: a held control
+// acts only where no key press took the key before it; held ones act together.
+int winnerOnKey(unsigned index) {
+    const unsigned key = controlKey(control(index));
+    int winner = -1;
+    for (unsigned i = 0; i < controlCount(); i++)
+        if (controlKey(control(i)) == key &&
+            (winner < 0 || control(i).rank < control(unsigned(winner)).rank))
+            winner = int(i);
+    return winner;
+}
+
+// " (also Toggle Fps)" for a binding whose key another control has too, else "".
+void sharedKeyNote(unsigned index, String& note) {
+    note.assign("");
+    const unsigned key = controlKey(control(index));
+    for (unsigned i = 0; i < controlCount(); i++) {
+        if (i == index || controlKey(control(i)) != key) continue;
+        note.append(note.length ? ", " : " (also ");
+        note.append(control(i).name);
+    }
+    if (note.length) note.append(")");
+}
+
+// The page's line of a control: the key, what it does, and on a shared key which of the
+// controls acts.
+void controlLine(unsigned index, String& text) {
+    const Control& c = control(index);
+    const char* key = c.key ? keyName(unsigned(*c.key)) : programKeyLabels[index - boundControlCount];
+    text.assign(key ? key : "?");
+    text.append(": ");
+    text.append(c.action);
+    String note;
+    sharedKeyNote(index, note);
+    if (note.length == 0) return;
+    const int winner = winnerOnKey(index);
+    const Control& first = control(unsigned(winner));
+    if (unsigned(winner) == index && c.rank != RANK_HELD) {
+        text.append(", before the others on it");
+    } else if (first.rank != RANK_HELD) {
+        text.append(", never: ");
+        text.append(first.name);
+        text.append(" takes the key first");
+    } else {
+        text.append(", with the others on it");
+    }
 }
 
 } // namespace
 
+void addProgramKey(unsigned code, const char* keyLabel, const char* name, const char* action) {
+    for (unsigned i = 0; i < programControlCount; i++)
+        if (programControls[i].programKey == code) {
+            programControls[i].name = name;
+            programControls[i].action = action;
+            programKeyLabels[i] = keyLabel;
+            return;
+        }
+    if (programControlCount == MOST_PROGRAM_KEYS) return;
+    programControls[programControlCount] = Control{nullptr, code, name, action, RANK_HELD};
+    programKeyLabels[programControlCount] = keyLabel;
+    programControlCount++;
+}
+
+void clearProgramKeys() {
+    programControlCount = 0;
+}
+
+unsigned keysPageLineCount() {
+    return controlCount() + fixedKeyLineCount;
+}
+
 void refreshKeysPage(Menu& page) {
-    for (unsigned i = 0; i < keysPageLineCount && i < page.items.count; i++) {
-        char text[64];
-        keysPageText(keysPageLines[i], text, sizeof text);
+    for (unsigned i = 0; i < keysPageLineCount() && i < page.items.count; i++) {
+        String text;
+        if (i < controlCount())
+            controlLine(i, text);
+        else
+            text.assign(fixedKeyLines[i - controlCount()]);
         MenuItem* item = page.items.items[i];
         free(item->text);
-        item->text = copyText(text, strlen(text));
+        item->text = copyText(text.data, text.length);
+    }
+}
+
+void refreshKeyItems(Menu& menu) {
+    for (unsigned i = 0; i < menu.items.count; i++) {
+        MenuItem* item = menu.items.items[i];
+        if (item->kind != MENU_KEY || !item->target) continue;
+        for (unsigned c = 0; c < boundControlCount; c++) {
+            if (boundControls[c].key != item->target) continue;
+            const char* name = keyName(unsigned(*boundControls[c].key));
+            String value(name ? name : "");
+            String note;
+            sharedKeyNote(c, note);
+            value.append(note);
+            item->setValue(value.data);
+        }
     }
 }
 
@@ -286,7 +432,7 @@ void Application::buildMenus() {
     // A page to read, not to choose from: no line is highlighted.
     keysMenu = new Menu;
     root->setSubmenu(keys, keysMenu);
-    for (unsigned i = 0; i < keysPageLineCount; i++)
+    for (unsigned i = 0; i < keysPageLineCount(); i++)
         keysMenu->addItem("");
     keysMenu->selected = -1;
     refreshKeysPage(*keysMenu);
@@ -325,6 +471,8 @@ void Application::buildMenus() {
     };
     for (const Binding& binding : bindings)
         controlsMenu->addItem(binding.label, binding.key);
+    controlsMenu->addNumberItem("Mouse speed: ", &MouseSpeed, 1, 20);
+    refreshKeyItems(*controlsMenu);
 }
 
 bool Application::onMenuItem() {
@@ -347,6 +495,8 @@ static void choiceChanged(const MenuItem* item) {
 
 void Application::captureKey(unsigned key) {
     assignKey(*menus->current, key);
+    // A key taken from another control marks both.
+    refreshKeyItems(*menus->current);
 }
 
 void Application::menuKeyDown(unsigned key) {
@@ -367,6 +517,8 @@ void Application::menuKeyDown(unsigned key) {
     case VK_LEFT:
     case VK_RIGHT:
         if (item && item->target && item->kind == MENU_BOOL) menu->toggleItem(menu->selected);
+        if (item && item->target && item->kind == MENU_NUMBER)
+            menu->stepChoice(menu->selected, key == VK_LEFT ? -1 : 1);
         if (item && item->target && item->kind == MENU_CHOICE) {
             menu->stepChoice(menu->selected, key == VK_LEFT ? -1 : 1);
             choiceChanged(item);
@@ -385,6 +537,10 @@ void Application::menuKeyDown(unsigned key) {
     }
     if (item->target && item->kind == MENU_BOOL) {
         menu->toggleItem(menu->selected);
+    } else if (item->target && item->kind == MENU_NUMBER) {
+        // Enter goes up one and round from the top, so that it alone reaches every value.
+        const int value = *static_cast<int*>(item->target);
+        menu->stepChoice(menu->selected, value >= item->maximum ? item->minimum - value : 1);
     } else if (item->target && item->kind == MENU_CHOICE) {
         menu->stepChoice(menu->selected, 1);
         choiceChanged(item);

@@ -8,8 +8,9 @@
 #include "foundation/array.h"
 
 // Kinds of bound item. A plain item (no target) also has kind MENU_KEY. A MENU_CHOICE
-// item is bound to an int that indexes its list of value names.
-enum { MENU_KEY = 0, MENU_BOOL = 1, MENU_CHOICE = 2 };
+// item is bound to an int that indexes its list of value names; a MENU_NUMBER item to an
+// int from its minimum to its maximum.
+enum { MENU_KEY = 0, MENU_BOOL = 1, MENU_CHOICE = 2, MENU_NUMBER = 3 };
 
 // Name shown for a key code, or null for a key that cannot be bound.
 const char* keyName(unsigned code);
@@ -26,6 +27,7 @@ struct MenuItem {
     bool marked;
     const char* const* choices = nullptr; // MENU_CHOICE: the value names (not owned)
     int choiceCount = 0;
+    int minimum = 0, maximum = 0; // MENU_NUMBER
 
     MenuItem(const char* label, void* target, int kind);
     ~MenuItem();
@@ -57,10 +59,12 @@ struct Menu {
     // Appends a MENU_CHOICE item showing choices[*target] (the first name for a value
     // out of range, which it also stores).
     int addChoiceItem(const char* text, int* target, const char* const* choices, int count);
+    // Appends a MENU_NUMBER item showing *target (as stored, even out of range).
+    int addNumberItem(const char* text, int* target, int minimum, int maximum);
     // Flips the bool bound to a MENU_BOOL item and shows its new value.
     void toggleItem(int index);
-    // Moves a MENU_CHOICE item's value by step (+1 next, -1 previous, wrapping round)
-    // and shows it.
+    // Moves a MENU_CHOICE item's value by step (+1 next, -1 previous, wrapping round), or
+    // a MENU_NUMBER item's by step within its range, and shows it.
     void stepChoice(int index, int step);
     // The highlighted item, or null in a menu without items.
     MenuItem* selectedItem() const;
@@ -83,8 +87,23 @@ struct MenuNavigator {
 // the menu's selected item; any other key (Escape included) keeps the old one.
 void assignKey(Menu& menu, unsigned key);
 
+// A key the program reads as held besides the bindings (the scene's aperture keys): the
+// Keys page lists it after the bindings, and a binding on the same key is marked. keyLabel
+// names the key on the page, name the control ("Aperture wider"), action what it does.
+// Adding a code again replaces its entry.
+void addProgramKey(unsigned code, const char* keyLabel, const char* name, const char* action);
+// Forgets them (a test's fresh start).
+void clearProgramKeys();
+
+// The Keys page's lines: the bindings, the program's keys, then the keys that cannot be
+// rebound (the window's, the menu's and the console's own).
+unsigned keysPageLineCount();
 // Rewrites the Keys page's lines from the current key bindings ("Up Arrow: fly forward"
-// ... then the keys that cannot be rebound); lines a program appended after them stay.
+// ...); on a key that several controls share, a line says which of them acts. Lines a
+// program appended after them stay.
 void refreshKeysPage(Menu& page);
+// Shows each key-binding item's key, followed by the other controls on the same key:
+// "Forward: Space (also Toggle Fps)".
+void refreshKeyItems(Menu& menu);
 
 #include "framework/overlay.h" // drawMenu

@@ -58,7 +58,7 @@ TEST_F(MenuAppTest, TreeAndLabels) {
         (std::vector<std::string>{"Invert Mouse: True", "Forward: Up Arrow", "Backward: Down Arrow",
                                   "Left: Left Arrow", "Right: Right Arrow", "Up: Ctrl",
                                   "Down: Shift", "Reset camera: Enter", "Toggle Fps: Space",
-                                  "Menu: F1", "Console: Tab", "Screenshot: F9"}),
+                                  "Menu: F1", "Console: Tab", "Screenshot: F9", "Mouse speed: 5"}),
         labels(app->controlsMenu));
     // Every mode of the current size is marked at the start.
     for (int i = 0; i < 4; i++)
@@ -299,7 +299,16 @@ TEST_F(MenuAppTest, KeysPageShowsTheCurrentBindings) {
                                          "F2: screenshot",
                                          "Alt+Enter: fullscreen on / off",
                                          "Escape: free the mouse, then quit",
-                                         "Mouse: look around (after a click)"};
+                                         "Mouse: look around (after a click)",
+                                         "Up, Down, Enter: in the menu, choose and open",
+                                         "Left, Right: in the menu, change a setting",
+                                         "Escape: in the menu, back; in the console, close",
+                                         "Enter: in the console, run the line",
+                                         "Up, Down: in the console, earlier lines",
+                                         "Left, Right, Home, End: in the console, move the caret",
+                                         "Backspace, Delete: in the console, erase",
+                                         "Tab: in the console, complete a command word",
+                                         "Ctrl+C, Ctrl+Insert: in the console, copy its lines"};
     EXPECT_EQ(expected, labels(app->keysMenu));
 
     // Nothing to choose: no line lights up, no key but Escape acts.
@@ -398,9 +407,92 @@ TEST_F(MenuAppTest, DrawingCentresTheLinesInTheirColours) {
     // Many items shrink the line height to fit.
     app->calls.clear();
     drawMenu(*app, *app->controlsMenu);
-    ASSERT_EQ(12u, app->calls.size());
-    EXPECT_FLOAT_EQ(0.98f / 12, app->calls[0].charHeight);
+    ASSERT_EQ(13u, app->calls.size());
+    EXPECT_FLOAT_EQ(0.98f / 13, app->calls[0].charHeight);
     EXPECT_NEAR(0.01f, app->calls[0].y, 1e-6);
+}
+
+// Two controls on one key: both items say so, and the Keys page says which acts (the
+// order of onKeyDown: the menu and console keys, the frame-rate and screenshot keys, then
+// the held ones, which act together).
+TEST_F(MenuAppTest, ASharedKeyIsMarkedAndTheKeysPageSaysWhichActs) {
+    openControls();
+    press(VK_DOWN);
+    press(VK_RETURN);
+    press(VK_SPACE); // Forward: Space, as Toggle Fps
+    EXPECT_STREQ("Forward: Space (also Toggle Fps)", itemText(app->controlsMenu, 1));
+    EXPECT_STREQ("Toggle Fps: Space (also Forward)", itemText(app->controlsMenu, 8));
+    press(VK_DOWN);
+    press(VK_RETURN);
+    press(VK_SPACE); // Backward: Space too
+    EXPECT_STREQ("Forward: Space (also Backward, Toggle Fps)", itemText(app->controlsMenu, 1));
+    EXPECT_STREQ("Backward: Space (also Forward, Toggle Fps)", itemText(app->controlsMenu, 2));
+    press(VK_RETURN);
+    press(VK_UP); // Backward back to Down Arrow: the marks follow
+    EXPECT_STREQ("Backward: Up Arrow", itemText(app->controlsMenu, 2));
+    EXPECT_STREQ("Forward: Space (also Toggle Fps)", itemText(app->controlsMenu, 1));
+    press(VK_ESCAPE);
+    press(VK_ESCAPE);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    ASSERT_EQ(app->keysMenu, app->menus->current);
+    std::vector<std::string> page = labels(app->keysMenu);
+    EXPECT_EQ("Space: fly forward, never: Toggle Fps takes the key first", page[0]);
+    EXPECT_EQ("Up Arrow: fly backward", page[1]);
+    EXPECT_EQ("Space: frame rate on / off, before the others on it", page[7]);
+    press(VK_ESCAPE);
+    press(VK_ESCAPE);
+    // As the page says: Space toggles the frame rate and the camera stays.
+    const bool shown = ShowFPS;
+    app->position = {0, 0, 0};
+    app->viewMatrix.m[10] = 1;
+    frameTime = 0.5f;
+    press(VK_SPACE);
+    app->updateFrame();
+    EXPECT_NE(shown, ShowFPS);
+    EXPECT_EQ(0, app->position.z);
+}
+
+// A key the program reads besides the bindings (the scene's aperture keys) is on the
+// page, and a binding on it is marked; two held controls on one key act together.
+TEST_F(MenuAppTest, ProgramKeysAreListedAndShareLikeTheHeldOnes) {
+    addProgramKey(VK_ADD, "Numpad +", "Aperture wider", "more blur");
+    refreshKeysPage(*app->keysMenu);
+    std::vector<std::string> page = labels(app->keysMenu);
+    ASSERT_GT(page.size(), 11u);
+    EXPECT_EQ("Numpad +: more blur", page[11]);
+    keyForward = VK_ADD;
+    refreshKeyItems(*app->controlsMenu);
+    refreshKeysPage(*app->keysMenu);
+    EXPECT_STREQ("Forward: + (also Aperture wider)", itemText(app->controlsMenu, 1));
+    EXPECT_EQ("+: fly forward, with the others on it", labels(app->keysMenu)[0]);
+    EXPECT_EQ("Numpad +: more blur, with the others on it", labels(app->keysMenu)[11]);
+    clearProgramKeys();
+}
+
+// Mouse speed, 1 to 20: Left and Right step it and stop at the ends, Enter goes up and
+// round; the setting is what the mouse look reads.
+TEST_F(MenuAppTest, MouseSpeedStepsWithinOneToTwenty) {
+    openControls();
+    const int item = int(app->controlsMenu->items.count) - 1;
+    while (app->controlsMenu->selected != item)
+        press(VK_UP);
+    EXPECT_STREQ("Mouse speed: 5", itemText(app->controlsMenu, item));
+    const struct {
+        unsigned key;
+        int times;
+        int value;
+    } steps[] = {{VK_RIGHT, 1, 6}, {VK_LEFT, 3, 3}, {VK_LEFT, 5, 1},
+                 {VK_RIGHT, 30, 20}, {VK_RETURN, 1, 1}, {VK_RETURN, 2, 3}};
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.times; i++)
+            press(step.key);
+        EXPECT_EQ(step.value, MouseSpeed) << step.key << " x" << step.times;
+        EXPECT_EQ("Mouse speed: " + std::to_string(step.value),
+                  std::string(itemText(app->controlsMenu, item)));
+    }
+    EXPECT_FALSE(waitingForKey);
+    EXPECT_TRUE(menuOpen);
 }
 
 } // namespace
