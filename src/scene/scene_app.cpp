@@ -8,8 +8,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 
+#include "framework/console.h"
 #include "framework/error_log.h"
+#include "framework/screenshot.h"
 #include "framework/menu.h"
 #include "framework/settings.h"
 #include "platform/platform.h"
@@ -17,7 +21,7 @@
 namespace {
 
 const float APERTURE_SPEED = 0.3f; // per second
-const float APERTURE_MAX = 0.3f;
+const float APERTURE_MAX = SceneApp::APERTURE_MAX;
 const float FOCUS_PROBE_LENGTH = 32768.0f;
 const float FOCUS_SMOOTHING = 0.01f; // share of the old distance left after one second
 const float FIELD_OF_VIEW = 1.5f;    // horizontal
@@ -125,7 +129,8 @@ bool SceneApp::initWithModel(GLModel* level) {
     }
     addLightmapAttribute(*model);
     if (!layoutLightmap(*model, lightmapLayout)) {
-        refuse("Lightmap too small");
+        refuse("Lightmap too small for the level \"" SCENE_MODEL_FILE
+               "\": its walls do not fit one 256 x 256 lightmap");
         return false;
     }
     addLevelTriangles(*model, lightmapLayout, bsp);
@@ -435,13 +440,20 @@ vec3 SceneApp::viewDirection() const {
 // ---- Frame -------------------------------------------------------------------
 
 void SceneApp::updateFocus() {
-    if (keyHeld(platform::VK_ADD)) {
+    const bool wider = keyHeld(platform::VK_ADD), narrower = keyHeld(platform::VK_SUBTRACT);
+    if (wider) {
         aperture += frameTime * APERTURE_SPEED;
         if (aperture > APERTURE_MAX) aperture = APERTURE_MAX;
     }
-    if (keyHeld(platform::VK_SUBTRACT)) {
+    if (narrower) {
         aperture -= frameTime * APERTURE_SPEED;
         if (aperture < 0) aperture = 0;
+    }
+    // The foot of the window says it while it changes and for the status line's time after.
+    if (wider || narrower) {
+        String text;
+        apertureText(text);
+        showStatusLine(text.data);
     }
     const vec3 dir = viewDirection();
     vec3 hit;
@@ -616,7 +628,51 @@ void SceneApp::drawCombine(ShaderHandle shader, const TextureHandle* textures, i
 
 // ---- The View size item --------------------------------------------------------
 
+void SceneApp::apertureText(String& text) const {
+    char line[32];
+    snprintf(line, sizeof line, "aperture %.2f", double(aperture));
+    text.assign(line);
+}
+
+bool SceneApp::processCommand(String& reply) {
+    // The command word, as the base interpreter reads it: letters up to a blank.
+    const char* line = consoleInput.data ? consoleInput.data : "";
+    while (*line == ' ' || *line == '\t')
+        line++;
+    size_t length = 0;
+    while (line[length] && line[length] != ' ' && line[length] != '\t')
+        length++;
+    auto is = [&](const char* word) {
+        return strlen(word) == length && strncasecmp(line, word, length) == 0;
+    };
+    if (is("aperture")) {
+        apertureText(reply);
+        return true;
+    }
+    if (is("setaperture")) {
+        const char* value = line + length;
+        while (*value == ' ' || *value == '\t')
+            value++;
+        if (!*value) {
+            reply.assign("Too few arguments");
+            return false;
+        }
+        const float wanted = decimalValue(value);
+        aperture = wanted > APERTURE_MAX ? APERTURE_MAX : wanted < 0 ? 0 : wanted;
+        apertureText(reply);
+        showStatusLine(reply.data);
+        return true;
+    }
+    return GLApplication::processCommand(reply);
+}
+
 void SceneApp::buildMenus() {
+    // Read as held keys by updateFocus; the Keys page lists them and marks a binding on them.
+    addProgramKey(platform::VK_ADD, "Numpad +", "Aperture wider", "wider aperture, more blur");
+    addProgramKey(platform::VK_SUBTRACT, "Numpad -", "Aperture narrower",
+                  "narrower aperture, less blur");
+    addConsoleCommand("aperture", "aperture: the aperture (0 to 0.3, the blur)");
+    addConsoleCommand("setaperture", "setaperture n: set the aperture, within 0 to 0.3");
     GLApplication::buildMenus();
     // In the order of the stored values (VIEW_SIZE_512, VIEW_SIZE_WINDOW); the next frame
     // makes the targets at the size chosen.

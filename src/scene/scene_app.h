@@ -25,6 +25,7 @@ extern const char* const SCENE_DATA_FILES[];
 class SceneApp : public GLApplication {
   public:
     enum { VIEW_COUNT = 8, BASE_TEXTURE_COUNT = 3, FLARE_COUNT = 2 };
+    static constexpr float APERTURE_MAX = 0.3f;
 
     // ---- Fields, after those of the base classes, in this order ----
     BspTree bsp;
@@ -143,6 +144,11 @@ class SceneApp : public GLApplication {
     // Adds "Refine when still" and "Anti-aliasing" (On or Off) and, last, "View size" (512 or
     // "Window") to the Configure menu; the next frame takes up a change.
     void buildMenus() override;
+    // The scene's console commands, "aperture" (shows it) and "setaperture n" (sets it,
+    // within 0 to APERTURE_MAX); everything else goes to the base interpreter.
+    bool processCommand(String& reply) override;
+    // The aperture, as the foot of the window and the console say it: "aperture 0.21".
+    void apertureText(String& text) const;
     // The size the targets should have now: 512 x 512, or the client size (at least 1 x 1,
     // at most what the driver can draw into) under the "Window" view size.
     void wantedViewSize(int& width, int& height) const;

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "framework/console.h"
 #include "framework/menu.h"
+#include "framework/screenshot.h"
 #include "framework/settings.h"
 #include "level_fixture.h"
 #include "platform/scripted/scripted_platform.h"
@@ -61,7 +66,8 @@ TEST_F(SceneAppTest, InitRefusesLevelsItCannotUse) {
              for (int i = 0; i < 6; i++)
                  fixture::addRoom(m, v(0, 0, 0), v(2400, 2400, 2400));
          },
-         "errorBox \"Error\" \"Lightmap too small\""},
+         "errorBox \"Error\" \"Lightmap too small for the level "
+         "\"../Models/Quarnel/Map.vorn\": its walls do not fit one 256 x 256 lightmap\""},
         {"four batches",
          [](GLModel& m) {
              fixture::addRoom(m, v(0, 0, 0), v(100, 100, 100));
@@ -194,6 +200,66 @@ TEST_F(SceneAppTest, ApertureKeyTappedWithinAFrameCountsForThatFrame) {
         app.updateFocus(); // the next frame: released
         EXPECT_NEAR(tap.after, app.aperture, 1e-6f);
     }
+}
+
+// The aperture is said at the foot of the window while it changes, and the console shows
+// and sets it within its range; help and the Keys page list what changes it.
+TEST_F(SceneAppTest, TheApertureIsShownAndSetFromTheConsole) {
+    ASSERT_TRUE(app.initWithModel(roomLevel()));
+    app.position = v(500, 500, 500);
+    clearStatusLine();
+    frameTime = 0.2f;
+    app.updateFocus();
+    EXPECT_EQ(nullptr, statusLineText()) << "nothing changed, nothing said";
+    app.keyState[platform::VK_ADD] = 1;
+    app.updateFocus();
+    app.keyState[platform::VK_ADD] = 0;
+    ASSERT_NE(nullptr, statusLineText());
+    EXPECT_STREQ("aperture 0.21", statusLineText());
+    ageStatusLine(1.9f);
+    EXPECT_STREQ("aperture 0.21", statusLineText()) << "two seconds after the change";
+    ageStatusLine(0.2f);
+    EXPECT_EQ(nullptr, statusLineText());
+
+    const struct {
+        const char* line;
+        bool ok;
+        const char* reply;
+        float aperture;
+    } cases[] = {
+        {"aperture", true, "aperture 0.21", 0.21f},
+        {"setaperture 0.1", true, "aperture 0.10", 0.1f},
+        {"SetAperture 5", true, "aperture 0.30", 0.3f},
+        {"setaperture -1", true, "aperture 0.00", 0.0f}, // a word or a sign reads as 0
+        {"setaperture", false, "Too few arguments", 0.0f},
+        {"setaperture 0.25", true, "aperture 0.25", 0.25f},
+    };
+    for (const auto& c : cases) {
+        app.consoleInput.assign(c.line);
+        String reply;
+        EXPECT_EQ(c.ok, app.processCommand(reply)) << c.line;
+        EXPECT_STREQ(c.reply, reply.data) << c.line;
+        EXPECT_NEAR(c.aperture, app.aperture, 1e-6f) << c.line;
+    }
+    app.consoleInput.assign("pos"); // the base commands still answer
+    String reply;
+    EXPECT_TRUE(app.processCommand(reply));
+    EXPECT_STREQ("500, 500, 500", reply.data);
+
+    app.buildMenus();
+    consoleHelpText(reply);
+    const std::string help = reply.data;
+    EXPECT_NE(help.find("\naperture: "), std::string::npos) << help;
+    EXPECT_NE(help.find("\nsetaperture n: "), std::string::npos) << help;
+    EXPECT_EQ(help.rfind("help: this list"), help.size() - strlen("help: this list")) << help;
+    std::vector<std::string> page;
+    for (unsigned i = 0; i < app.keysMenu->items.count; i++)
+        page.push_back(app.keysMenu->items.items[i]->text);
+    EXPECT_NE(std::find(page.begin(), page.end(), "Numpad +: wider aperture, more blur"),
+              page.end());
+    EXPECT_NE(std::find(page.begin(), page.end(), "Numpad -: narrower aperture, less blur"),
+              page.end());
+    clearStatusLine();
 }
 
 TEST_F(SceneAppTest, CameraStartsInTheHallLookingAlongX) {
