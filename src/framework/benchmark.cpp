@@ -6,14 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-
-#if defined(_WIN32)
-#include <direct.h>
-#define getcwd _getcwd
-#else
-#include <unistd.h>
-#endif
 
 #include "foundation/memory.h"
 #include "foundation/native_path.h"
@@ -70,19 +62,18 @@ bool findBenchmarkPath(const char* path, const char* workingFolder, Benchmark& b
 #if defined(_WIN32)
     relative = relative && path[0] != '\\' && !(path[0] && path[1] == ':');
 #endif
-    struct stat info;
-    if (!relative || !workingFolder || stat(path, &info) == 0 || errno != ENOENT)
+    if (!relative || !workingFolder || pathKind(path) != PATH_MISSING || errno != ENOENT)
         return loadBenchmarkPath(path, benchmark, error);
     String there(workingFolder);
     there.append("/");
     there.append(path);
-    if (stat(there.data, &info) == 0 || errno != ENOENT)
+    if (pathKind(there.data) != PATH_MISSING || errno != ENOENT)
         return loadBenchmarkPath(there.data, benchmark, error);
     char folder[4096];
     error.assign("cannot play ");
     error.append(path);
     error.append(": no such file in ");
-    error.append(getcwd(folder, sizeof folder) ? folder : "the current folder");
+    error.append(currentFolder(folder, sizeof folder) ? folder : "the current folder");
     error.append(" nor in ");
     error.append(workingFolder);
     return false;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/native_path.h"
+
 void cannotWriteLine(const char* name, const char* reason, String& line) {
     line.assign("Cannot write ");
     line.append(name);
@@ -43,28 +45,27 @@ const char* kindRefused(unsigned mode) {
 
 #if defined(_WIN32)
 
+// Windows has no named pipes or devices among a user's file names; folders are refused.
 FILE* openUserFileForReading(const char* name, String& reason) {
-    struct _stat64 info;
-    if (_stat64(name, &info) != 0) {
-        say(reason, openFailure(errno));
+    const PathKind kind = pathKind(name);
+    if (kind != PATH_FILE) {
+        say(reason, kind == PATH_MISSING  ? openFailure(errno)
+                    : kind == PATH_FOLDER ? "it is a folder"
+                                          : "it is not a regular file");
         return nullptr;
     }
-    if (!(info.st_mode & _S_IFREG)) {
-        say(reason, (info.st_mode & _S_IFDIR) ? "it is a folder" : "it is not a regular file");
-        return nullptr;
-    }
-    FILE* file = fopen(name, "rb");
+    FILE* file = openFile(name, "rb");
     if (!file) say(reason, openFailure(errno));
     return file;
 }
 
 FILE* createUserFile(const char* name, String& reason) {
-    struct _stat64 info;
-    if (_stat64(name, &info) == 0 && !(info.st_mode & _S_IFREG)) {
-        say(reason, (info.st_mode & _S_IFDIR) ? "it is a folder" : "it is not a regular file");
+    const PathKind kind = pathKind(name);
+    if (kind == PATH_FOLDER || kind == PATH_OTHER) {
+        say(reason, kind == PATH_FOLDER ? "it is a folder" : "it is not a regular file");
         return nullptr;
     }
-    FILE* file = fopen(name, "wb");
+    FILE* file = openFile(name, "wb");
     if (!file) say(reason, strerror(errno));
     return file;
 }
