@@ -3,6 +3,7 @@
 #include "framework/gl_application.h"
 
 #include "framework/error_log.h"
+#include "framework/overlay.h"
 #include "framework/settings.h"
 #include "image/image.h"
 #include "foundation/error_sink.h"
@@ -66,7 +67,33 @@ void* glApplicationProcAddress(const char* name) {
 #endif
 }
 
+// The console's backdrop: black at 60 %, untextured, then the overlay's state again.
+static void drawBackdrop(Application& app, float left, float top, float right, float bottom) {
+    RenderDevice* device = app.renderDevice;
+    device->setTexture(-1);
+    device->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
+                        RenderDevice::BLEND_ADD);
+    device->setDepthFunc(RenderDevice::OFF);
+    device->setMask(RenderDevice::MASK_COLOR);
+    device->apply();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glColor4f(0, 0, 0, 0.6f);
+    glBegin(GL_QUADS);
+    glVertex2f(left, top);
+    glVertex2f(right, top);
+    glVertex2f(right, bottom);
+    glVertex2f(left, bottom);
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    applyOverlayState(app);
+}
+
 bool GLApplication::createContext() {
+    overlayBackdrop = drawBackdrop;
     if (!window) {
         addError("There is no window to create the OpenGL context for");
         return false;

@@ -14,6 +14,17 @@
 #include "framework/timing.h"
 #include "render/render_device.h"
 
+void (*overlayBackdrop)(Application& app, float left, float top, float right,
+                        float bottom) = nullptr;
+
+// The layout is the 640 x 480 one, in fractions of the window; the letters keep their
+// shape in any window: a letter's width is its layout width times this (1 at 4:3, more in
+// a tall window, less in a wide one).
+float overlayLetterScale() {
+    if (clientWidth <= 0 || clientHeight <= 0) return 1;
+    return 4.0f * float(clientHeight) / (3.0f * float(clientWidth));
+}
+
 // ---- Menus ----------------------------------------------------------------------
 
 namespace {
@@ -37,8 +48,9 @@ void drawKeysPage(Application& app, const Menu& page) {
         if (action > actionColumn) actionColumn = action;
     }
     float total = keyColumn + gap + actionColumn;
-    float cw = 0.96f / total; // infinite for texts without width, so 0.04 wins
-    if (!(cw < 0.04f)) cw = 0.04f;
+    const float most = 0.04f * overlayLetterScale();
+    float cw = 0.96f / total; // infinite for texts without width, so the most wins
+    if (!(cw < most)) cw = most;
     float x = (1 - cw * total) * 0.5f;
     float y = (1 - float(n) * h) * 0.5f;
     for (unsigned i = 0; i < n; i++) {
@@ -70,8 +82,9 @@ void drawMenu(Application& app, const Menu& menu) {
     for (unsigned i = 0; i < n; i++) {
         const MenuItem* item = menu.items.items[i];
         float w = app.font.textWidth(item->text, -1);
-        float cw = 0.98f / w; // infinite for a text without width, so 0.08 wins
-        if (!(cw < 0.08f)) cw = 0.08f;
+        const float most = 0.08f * overlayLetterScale();
+        float cw = 0.98f / w; // infinite for a text without width, so the most wins
+        if (!(cw < most)) cw = most;
         float x = (1 - cw * w) * 0.5f;
         float green = item->marked ? 0.0f : 1.0f;
         float blue = int(i) == menu.selected ? 0.0f : 1.0f;
@@ -85,7 +98,14 @@ void drawMenu(Application& app, const Menu& menu) {
 static void drawConsole(Application& app);
 static void drawStatusLine(Application& app, const char* text);
 
-static void applyOverlayState(Application& app) {
+// Where the frame-rate text stands; the console's lines stop below it.
+const float FRAME_RATE_LEFT = 0.02f, FRAME_RATE_TOP = 0.02f, FRAME_RATE_HEIGHT = 0.07f;
+// The console's lines, the input line among them: one letter size for all.
+const float CONSOLE_LETTER_WIDTH = 0.035f, CONSOLE_LINE_HEIGHT = 0.05f;
+const float CONSOLE_INPUT_TOP = 0.9f;
+const float CONSOLE_RIGHT_MARGIN = 0.01f;
+
+void applyOverlayState(Application& app) {
     RenderDevice* device = app.renderDevice;
     device->setTexture(app.fontTexture);
     device->setBlending(RenderDevice::SRC_ALPHA, RenderDevice::ONE_MINUS_SRC_ALPHA,
@@ -103,7 +123,9 @@ void Application::drawGUI() {
             char text[32];
             frameRateText(text, sizeof text);
             if (text[0] && vsyncActive) strncat(text, " vsync", sizeof text - strlen(text) - 1);
-            if (text[0]) drawText(text, 0.02f, 0.02f, 0.045f, 0.07f, 1, 1, 1);
+            if (text[0])
+                drawText(text, FRAME_RATE_LEFT, FRAME_RATE_TOP, 0.045f * overlayLetterScale(),
+                         FRAME_RATE_HEIGHT, 1, 1, 1);
         }
         if (menuOpen) drawMenu(*this, *menus->current);
         if (consoleOpen) drawConsole(*this);
@@ -128,8 +150,9 @@ void Application::drawGUI() {
 // line, so that it fits the width).
 static void drawStatusLine(Application& app, const char* text) {
     float w = app.font.textWidth(text, -1);
-    float cw = 0.96f / w; // infinite for a text without width, so 0.035 wins
-    if (!(cw < 0.035f)) cw = 0.035f;
+    const float most = 0.035f * overlayLetterScale();
+    float cw = 0.96f / w; // infinite for a text without width, so the most wins
+    if (!(cw < most)) cw = most;
     float x = (1 - cw * w) * 0.5f;
     app.drawText(text, x, 0.93f, cw, 0.05f, 1, 1, 1);
 }
@@ -137,16 +160,28 @@ static void drawStatusLine(Application& app, const char* text) {
 static void drawConsole(Application& app) {
     const Font& font = app.font;
     const String& consoleInput = app.consoleInput;
-    float y = 0.85f;
-    for (HistoryLine* line = app.consoleHistory.last; line && y > -0.05f; line = line->previous) {
-        app.drawText(line->text.data, 0, y, 0.035f, 0.05f, 1, 1, 1);
-        y -= 0.05f;
+    const float cw = CONSOLE_LETTER_WIDTH * overlayLetterScale(), h = CONSOLE_LINE_HEIGHT;
+    // The history grows upwards from above the input line, up to the frame-rate text.
+    const float top = ShowFPS ? FRAME_RATE_TOP + FRAME_RATE_HEIGHT + 0.005f : -h;
+    unsigned shown = 0;
+    float y = CONSOLE_INPUT_TOP - h;
+    for (HistoryLine* line = app.consoleHistory.last; line && y > top; line = line->previous) {
+        shown++;
+        y -= h;
+    }
+    // A dark backdrop under the lines, so that they read over any part of the level.
+    if (overlayBackdrop)
+        overlayBackdrop(app, 0, CONSOLE_INPUT_TOP - float(shown) * h, 1,
+                        CONSOLE_INPUT_TOP + h + 0.005f);
+    y = CONSOLE_INPUT_TOP - h;
+    HistoryLine* line = app.consoleHistory.last;
+    for (unsigned i = 0; i < shown; i++, line = line->previous) {
+        app.drawText(line->text.data, 0, y, cw, h, 1, 1, 1);
+        y -= h;
     }
 
     String input(">");
     input.append(consoleInput);
-    app.drawText(input.data, 0, 0.9f, 0.07f, 0.1f, 1, 1, 1);
-
     // The caret spans the character it stands on.
     unsigned cursor = app.consoleCursor;
     if (cursor > consoleInput.length) cursor = consoleInput.length;
@@ -156,6 +191,11 @@ static void drawConsole(Application& app) {
         if (underscore != 0)
             factor = font.glyph((unsigned char)consoleInput.data[cursor]).advance / underscore;
     }
-    float x = 0.07f * font.textWidth(input.data, int(cursor + 1));
-    app.drawText("_", x, 0.9f, 0.07f * factor, 0.1f, 1, 1, 1);
+    // A line longer than the window slides left so that the caret stays in view.
+    float caret = cw * font.textWidth(input.data, int(cursor + 1));
+    const float caretRight = caret + cw * factor * font.glyph('_').advance;
+    const float shift =
+        caretRight > 1 - CONSOLE_RIGHT_MARGIN ? caretRight - (1 - CONSOLE_RIGHT_MARGIN) : 0;
+    app.drawText(input.data, -shift, CONSOLE_INPUT_TOP, cw, h, 1, 1, 1);
+    app.drawText("_", caret - shift, CONSOLE_INPUT_TOP, cw * factor, h, 1, 1, 1);
 }

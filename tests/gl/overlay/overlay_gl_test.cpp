@@ -112,18 +112,19 @@ TEST_F(OverlayGLTest, ConsoleInputLineIsDrawnAtTheBottom) {
     for (const char* c = "abc"; *c; c++)
         app.onChar((unsigned char)*c);
 
-    clearWindow(0, 0, 0);
+    clearWindow(0.5f, 0.5f, 0.5f);
     app.drawGUI();
     glFinish();
-    // ">abc" at 0.07 x 0.5 per character from x = 0 along the input line (0.9 to 1.0),
-    // then the caret; nothing above, where no history line exists.
-    int x = int(0.07f * 0.5f * 2.5f * 400); // inside the 'b'
-    Pixel input = readPixel(x, int(0.95f * 300), 300);
+    // ">abc" at 0.035 x 0.5 per character from x = 0 along the input line (0.9 to 0.95),
+    // then the caret, over a dark backdrop the width of the window; nothing above, where
+    // no history line exists.
+    int x = int(0.035f * 0.5f * 2.5f * 400); // inside the 'b'
+    Pixel input = readPixel(x, int(0.925f * 300), 300);
     Pixel above = readPixel(x, int(0.5f * 300), 300);
-    Pixel beyond = readPixel(int(0.9f * 400), int(0.95f * 300), 300);
+    Pixel beyond = readPixel(int(0.9f * 400), int(0.925f * 300), 300);
     EXPECT_TRUE(near(input, 255, 255, 255)) << describe(input);
-    EXPECT_TRUE(near(above, 0, 0, 0)) << describe(above);
-    EXPECT_TRUE(near(beyond, 0, 0, 0)) << describe(beyond);
+    EXPECT_TRUE(near(above, 128, 128, 128)) << describe(above);
+    EXPECT_TRUE(near(beyond, 51, 51, 51)) << describe(beyond) << ": no backdrop";
 
     consoleOpen = false;
     app.renderDevice->deleteTexture(app.fontTexture);

@@ -2,6 +2,10 @@
 // interpreter and its replies, the clipboard copy and the overlay layout.
 #include "overlay_fixture.h"
 
+#include <algorithm>
+
+#include "framework/overlay.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -370,29 +374,113 @@ TEST_F(OverlayPassTest, ConsoleShowsTheNewestEighteenLinesAboveTheInput) {
     press(VK_LEFT);
     app->drawGUI();
     ASSERT_EQ(20u, app->calls.size());
+    const float cw = 0.035f * overlayLetterScale(); // the letters' width in this window
     for (int i = 0; i < 18; i++) {
         const DrawCall& call = app->calls[i];
         EXPECT_EQ("line " + std::to_string(29 - i), call.text);
         EXPECT_NEAR(0.85f - 0.05f * i, call.y, 1e-5);
         EXPECT_EQ(0, call.x);
-        EXPECT_FLOAT_EQ(0.035f, call.charWidth);
+        EXPECT_FLOAT_EQ(cw, call.charWidth);
         EXPECT_FLOAT_EQ(0.05f, call.charHeight);
     }
+    // The input line in the history's letters.
     const DrawCall& input = app->calls[18];
     EXPECT_EQ(">aWb", input.text);
     EXPECT_FLOAT_EQ(0.9f, input.y);
-    EXPECT_FLOAT_EQ(0.07f, input.charWidth);
-    EXPECT_FLOAT_EQ(0.1f, input.charHeight);
+    EXPECT_FLOAT_EQ(cw, input.charWidth);
+    EXPECT_FLOAT_EQ(0.05f, input.charHeight);
     const DrawCall& caret = app->calls[19];
     EXPECT_EQ("_", caret.text);
-    EXPECT_FLOAT_EQ(0.07f * 1.0f, caret.x);                 // after ">a": two advances of 0.5
-    EXPECT_FLOAT_EQ(0.07f * 1.0f / 0.25f, caret.charWidth); // spans the wide W
+    EXPECT_FLOAT_EQ(cw * 1.0f, caret.x);                    // after ">a": two advances of 0.5
+    EXPECT_FLOAT_EQ(cw * 1.0f / 0.25f, caret.charWidth); // spans the wide W
+    EXPECT_LE(caret.y + caret.charHeight, 1.0f) << "the caret is inside the window";
     press(VK_RIGHT);
     press(VK_RIGHT);
     app->calls.clear();
     app->drawGUI();
-    EXPECT_FLOAT_EQ(0.07f * 2.5f, app->calls.back().x);
-    EXPECT_FLOAT_EQ(0.07f, app->calls.back().charWidth); // at the end: one '_' wide
+    EXPECT_FLOAT_EQ(cw * 2.5f, app->calls.back().x);
+    EXPECT_FLOAT_EQ(cw, app->calls.back().charWidth); // at the end: one '_' wide
+}
+
+// A line longer than the window slides left so that the caret stays in view, wherever
+// it stands; a short one stays put.
+TEST_F(OverlayPassTest, ALongInputLineKeepsTheCaretInView) {
+    std::string typed;
+    for (int i = 0; i < 120; i++)
+        typed += char('a' + i % 26);
+    type(typed.c_str());
+    const struct {
+        int leftPresses;
+        bool slid;
+    } cases[] = {{0, true}, {30, true}, {115, false}, {120, false}};
+    for (const auto& c : cases) {
+        press(VK_END);
+        for (int i = 0; i < c.leftPresses; i++)
+            press(VK_LEFT);
+        app->calls.clear();
+        app->drawGUI();
+        const DrawCall& input = app->calls[app->calls.size() - 2];
+        const DrawCall& caret = app->calls.back();
+        ASSERT_EQ("_", caret.text);
+        EXPECT_GE(caret.x, 0.0f) << c.leftPresses;
+        EXPECT_LE(caret.x + caret.charWidth * 0.25f, 1.0f) << c.leftPresses;
+        EXPECT_EQ(c.slid, input.x < 0) << c.leftPresses;
+        // The caret still stands on its character.
+        const float at = input.x + input.charWidth * 0.5f * float(1 + typed.size() - c.leftPresses);
+        EXPECT_NEAR(at, caret.x, 1e-4) << c.leftPresses;
+    }
+}
+
+// The history stops below the frame-rate text, and a dark backdrop lies under the lines.
+TEST_F(OverlayPassTest, ConsoleLinesStopBelowTheFrameRateOverABackdrop) {
+    for (int i = 0; i < 40; i++)
+        app->consoleHistory.append(("line " + std::to_string(i)).c_str());
+    static std::vector<std::vector<float>> backdrops;
+    backdrops.clear();
+    overlayBackdrop = [](Application&, float l, float t, float r, float b) {
+        backdrops.push_back({l, t, r, b});
+    };
+    ShowFPS = true;
+    frameTime = 0.1f;
+    app->drawGUI();
+    overlayBackdrop = nullptr;
+    ASSERT_GE(app->calls.size(), 3u);
+    const DrawCall& rate = app->calls[0];
+    float highest = 1;
+    for (size_t i = 1; i < app->calls.size(); i++)
+        highest = std::min(highest, app->calls[i].y);
+    EXPECT_GE(highest, rate.y + rate.charHeight) << "a line over the frame rate";
+    ASSERT_EQ(1u, backdrops.size());
+    EXPECT_EQ(0, backdrops[0][0]);
+    EXPECT_EQ(1, backdrops[0][2]);
+    EXPECT_NEAR(highest, backdrops[0][1], 1e-5);
+    const DrawCall& caret = app->calls.back();
+    EXPECT_GE(backdrops[0][3], caret.y + caret.charHeight);
+}
+
+// The 640 x 480 layout in any window, its letters in their true shape: as wide for their
+// height, in pixels, as at 4:3.
+TEST_F(OverlayPassTest, LettersKeepTheirShapeInAnyWindow) {
+    app->consoleHistory.append("history");
+    ShowFPS = true;
+    frameTime = 0.1f;
+    const int sizes[][2] = {{640, 480}, {400, 700}, {1000, 500}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        clientWidth = size[0];
+        clientHeight = size[1];
+        app->calls.clear();
+        app->drawGUI();
+        ASSERT_GE(app->calls.size(), 3u);
+        const float designed[] = {0.045f / 0.07f, 0.035f / 0.05f, 0.035f / 0.05f};
+        for (int i = 0; i < 3; i++) {
+            const DrawCall& call = app->calls[i];
+            const float shape = call.charWidth * float(size[0]) / (call.charHeight * float(size[1]));
+            EXPECT_NEAR(designed[i] * 4.0f / 3.0f, shape, 1e-4) << size[0] << "x" << size[1] << " "
+                                                               << call.text;
+        }
+    }
+    clientWidth = 800;
+    clientHeight = 600;
 }
 
 TEST_F(OverlayPassTest, FrameRateTopLeftThenMenu) {
@@ -407,7 +495,7 @@ TEST_F(OverlayPassTest, FrameRateTopLeftThenMenu) {
     EXPECT_EQ("80", rate.text);
     EXPECT_FLOAT_EQ(0.02f, rate.x);
     EXPECT_FLOAT_EQ(0.02f, rate.y);
-    EXPECT_FLOAT_EQ(0.045f, rate.charWidth);
+    EXPECT_FLOAT_EQ(0.045f * overlayLetterScale(), rate.charWidth);
     EXPECT_FLOAT_EQ(0.07f, rate.charHeight);
     EXPECT_EQ(1, rate.r * rate.g * rate.b);
 

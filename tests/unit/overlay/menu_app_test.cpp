@@ -2,6 +2,7 @@
 // capture, Invert Mouse, the display-mode choice, Exit and Toggle Fullscreen, and
 // what the menu draws.
 #include "overlay_fixture.h"
+#include "framework/overlay.h"
 
 #include "framework/display_modes.h"
 #include "framework/gl_application.h"
@@ -387,7 +388,7 @@ TEST_F(MenuAppTest, DrawingCentresTheLinesInTheirColours) {
         EXPECT_EQ(itemText(app->menus->root, i), call.text);
         EXPECT_NEAR(ys[i], call.y, 1e-6);
         EXPECT_FLOAT_EQ(0.12f, call.charHeight);
-        float cw = std::min(0.08f, 0.98f / widths[i]);
+        float cw = std::min(0.08f * overlayLetterScale(), 0.98f / widths[i]);
         EXPECT_FLOAT_EQ(cw, call.charWidth) << i;
         EXPECT_FLOAT_EQ((1 - cw * widths[i]) * 0.5f, call.x) << i;
     }
