@@ -38,11 +38,25 @@ FrameStats summarise(const std::vector<double>& frameTimes, size_t skip) {
     return summariseFrameTimes(frameTimes.data() + skip, frameTimes.size() - skip);
 }
 
+double niceTickStep(double range, int most) {
+    if (!(range > 0)) return 1;
+    const double rough = range / most;
+    double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double step : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (step * power >= rough * (1 - 1e-9)) return step * power;
+    return 10 * power;
+}
+
 std::string frameTimeSvg(const FrameLog& log, const FrameStats& stats, const std::string& title) {
-    const double width = 900, height = 360, left = 60, right = 20, top = 40, bottom = 40;
+    // The left margin holds the longest tick label ("1000 ms") inside the picture.
+    const double width = 900, height = 360, left = 80, right = 20, top = 40, bottom = 40;
     const size_t n = log.frameTimes.size();
     double top_ms = std::max(stats.p99 * 1500.0, 1.0); // keep rare spikes from flattening the plot
     for (double t : log.frameTimes) top_ms = std::max(top_ms, std::min(t * 1000.0, stats.p99 * 3000.0));
+    // Round ticks (1, 2, 2.5 or 5 times a power of ten) up to a round top.
+    const double step = niceTickStep(top_ms, 5);
+    const int ticks = (int)std::ceil(top_ms / step - 1e-9);
+    top_ms = ticks * step;
     auto x = [&](size_t i) { return left + (n > 1 ? (double)i / (double)(n - 1) : 0) * (width - left - right); };
     auto y = [&](double ms) { return top + (1 - std::min(ms / top_ms, 1.0)) * (height - top - bottom); };
     std::string svg;
@@ -57,11 +71,11 @@ std::string frameTimeSvg(const FrameLog& log, const FrameStats& stats, const std
     for (char c : title) escaped += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
     std::snprintf(buf, sizeof buf, "<text x=\"%g\" y=\"22\" font-size=\"14\">%s</text>\n", left, escaped.c_str());
     svg += buf;
-    for (int i = 0; i <= 4; i++) {
-        double ms = top_ms * i / 4;
+    for (int i = 0; i <= ticks; i++) {
+        double ms = step * i;
         std::snprintf(buf, sizeof buf,
                       "<line x1=\"%g\" x2=\"%g\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
-                      "<text x=\"%g\" y=\"%.1f\" text-anchor=\"end\">%.1f ms</text>\n",
+                      "<text x=\"%g\" y=\"%.1f\" text-anchor=\"end\">%g ms</text>\n",
                       left, width - right, y(ms), y(ms), left - 6, y(ms) + 4, ms);
         svg += buf;
     }
@@ -76,15 +90,19 @@ std::string frameTimeSvg(const FrameLog& log, const FrameStats& stats, const std
         svg += buf;
     }
     svg += "\"/>\n";
+    // The marks' labels stand in the title row, right-aligned, in the marks' colours: over
+    // the plot they would hide the very frames they sum up.
     const struct { double ms; const char* name; const char* colour; } marks[] = {
         {stats.median * 1000, "median", "#2a2"}, {stats.p95 * 1000, "95th", "#d80"}};
-    for (const auto& m : marks) {
+    double labelRight = width - right;
+    for (int k = 1; k >= 0; k--) {
+        const auto& m = marks[k];
         std::snprintf(buf, sizeof buf,
                       "<line x1=\"%g\" x2=\"%g\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-dasharray=\"4 3\"/>"
-                      "<text x=\"%g\" y=\"%.1f\" text-anchor=\"end\" fill=\"%s\">%s %.2f ms</text>\n",
-                      left, width - right, y(m.ms), y(m.ms), m.colour, width - right, y(m.ms) - 4, m.colour,
-                      m.name, m.ms);
+                      "<text x=\"%g\" y=\"22\" text-anchor=\"end\" fill=\"%s\">- - %s %.2f ms</text>\n",
+                      left, width - right, y(m.ms), y(m.ms), m.colour, labelRight, m.colour, m.name, m.ms);
         svg += buf;
+        labelRight -= 150;
     }
     std::snprintf(buf, sizeof buf, "<text x=\"%g\" y=\"%g\">frame (%zu frames)</text>\n</svg>\n", left,
                   height - 12, n);
