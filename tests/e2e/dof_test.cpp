@@ -390,14 +390,20 @@ TEST(BadData, MissingTextureShowsTheErrorAndExitsNonZero) {
     EXPECT_LT(s.process.exitCode(), 128) << "the program crashed";
 }
 
-// Started from a folder without the data (the binary run by its path, no --data): before
-// the box, standard error says which folder was used, what is missing and how to start
-// it right; and while the box waits for its click, SIGTERM still ends the program.
+// Started where no data is, neither in the working folder nor beside the program (a copy
+// of it, run by its path, no --data): before the box, standard error says which folder
+// was used, what is missing and how to start it right; and while the box waits for its
+// click, SIGTERM still ends the program.
 TEST(BadData, WrongWorkingFolderIsExplainedAndSigtermEndsTheBox) {
     DofSession s(demoRoot);
     std::vector<std::string> env = s.display.env();
     for (const std::string& e : s.home.env()) env.push_back(e);
-    ASSERT_TRUE(s.process.start({demoRoot + "/Dof/dof"}, env, s.home.path(), s.outputPath()));
+    const std::string copy = s.home.path() + "/bin/dof";
+    ASSERT_EQ(capture({"sh", "-c", "mkdir -p \"$1/bin\" && cp \"$2\" \"$1/bin/dof\" && echo ok", "sh",
+                       s.home.path(), demoRoot + "/Dof/dof"},
+                      {}, 30),
+              "ok\n");
+    ASSERT_TRUE(s.process.start({copy}, env, s.home.path(), s.outputPath()));
     std::string box = s.waitForWindow("^Error$", 120);
     ASSERT_FALSE(box.empty()) << s.output();
     const std::string out = s.output();
