@@ -135,16 +135,17 @@ def case_keys(context, browser, server):
     browser.press("Tab", "Tab", 9)
     browser.pump(1)
     assert mean_difference(start, moved) > 8, "Up did not move the camera"
-    # F9 saves a screenshot on the page's desktop, which the page offers as a download.
+    # F9 saves a screenshot on the page's desktop, a PNG file in a page, which the page offers
+    # as a download.
     browser.press("F9", "F9", 120)
     browser.wait_for("Object.keys(Module.dofOffered || {}).some(function(p) {"
-                     "return /Desktop\\/Screenshot00\\.(tga|png)$/.test(p); })",
+                     "return /Desktop\\/Screenshot00\\.png$/.test(p); })",
                      "F9's screenshot to be offered as a download", 30)
     encoded = browser.evaluate(
-        "(function(){var d=Module.FS.readFile('/home/web_user/Desktop/Screenshot00.tga');"
+        "(function(){var d=Module.FS.readFile('/home/web_user/Desktop/Screenshot00.png');"
         "var s='';for(var i=0;i<d.length;i+=8192)s+=String.fromCharCode.apply(null,"
         "d.subarray(i,i+8192));return btoa(s);})()")
-    shot = read_tga(base64.b64decode(encoded))
+    shot = read_png(base64.b64decode(encoded))
     assert shot[:2] == (800, 600), "the screenshot is %dx%d" % shot[:2]
     assert mean_level(shot) > 10, "the screenshot is black"
     size = browser.wait_for(
