@@ -27,9 +27,40 @@ bool vsyncActive = false;
 bool framesTimedToFinish = false;
 String glRendererName;
 
+namespace {
+
+// The window of the current context, whose buffers the swap probe below presents.
+platform::Window contextWindow = nullptr;
+
+// Whether the swaps now wait for the vertical retrace: not when the driver reports another
+// interval, and not when swaps of empty frames follow each other faster than any display
+// refreshes. Some drivers accept the interval and report it back without ever waiting
+// (Wine on an X server without the wait, for one), so the answer alone is not enough. A
+// display refreshes at most 240 times a second (4.2 ms apart); swaps that do not wait
+// follow each other within a millisecond or two, so the shortest of four periods under
+// 2.5 ms means no wait. Costs four frames' worth of retraces where the wait is real.
+bool swapsWaitForTheRetrace() {
+    int reported = -1;
+    if (platform::swapIntervalInForce(reported) && reported != 1) return false;
+    uint64_t frequency = platform::performanceFrequency();
+    if (!contextWindow || frequency == 0) return false;
+    uint64_t shortest = UINT64_MAX, last = 0;
+    for (int i = 0; i < 5; i++) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        platform::swapBuffers(contextWindow);
+        glFinish(); // the swap has happened, not only been queued
+        uint64_t now = platform::performanceCounter();
+        if (i > 0 && now - last < shortest) shortest = now - last;
+        last = now;
+    }
+    return (double)shortest / (double)frequency >= 0.0025;
+}
+
+} // namespace
+
 void applyVSync() {
     if (VSync == VSYNC_ON) {
-        vsyncActive = platform::setSwapInterval(1);
+        vsyncActive = platform::setSwapInterval(1) && swapsWaitForTheRetrace();
     } else {
         if (VSync == VSYNC_OFF) platform::setSwapInterval(0);
         vsyncActive = false;
@@ -126,6 +157,7 @@ bool GLApplication::createContext() {
     platform::setPixelFormat(*chosen);
 
     hdc = window;
+    contextWindow = window;
     hglrc = platform::createGLContext(window);
     if (!hglrc || !platform::makeCurrent(window, hglrc)) {
         addError("Could not create an OpenGL context for the window");
@@ -155,6 +187,7 @@ bool GLApplication::destroyContext() {
         renderDevice = nullptr;
     }
     fontTexture = -1; // it was a texture of the device just deleted
+    contextWindow = nullptr;
     platform::makeCurrent(nullptr, nullptr);
     platform::deleteGLContext(hglrc);
     hglrc = nullptr;

@@ -40,7 +40,8 @@ class GLApplication : public Application {
 // driver to wait for the vertical retrace, Off not to, Driver default leaves the swap
 // interval as it is. createContext calls it; so does the menu when the setting changes.
 void applyVSync();
-// True while VSync is On and the driver accepted the wait (the frame-rate text says so).
+// True while VSync is On, the driver accepted the wait, reports the interval in force and
+// its swaps are seen to wait (the frame-rate text says so).
 extern bool vsyncActive;
 // The OpenGL renderer string of the last context created, "" before the first.
 extern String glRendererName;

@@ -267,6 +267,9 @@ void* getProcAddress(const char* name);
 void swapBuffers(Window window);
 // 0: no wait for the vertical retrace, 1: wait. False when the driver refuses.
 bool setSwapInterval(int interval);
+// The swap interval in force for the current context as the driver reports it; false when
+// the driver does not say.
+bool swapIntervalInForce(int& interval);
 // The window-system capabilities this platform provides, named as the extension table
 // knows them, space separated ("WGL_ARB_pixel_format WGL_ARB_multisample
 // WGL_EXT_swap_control"). Pixel formats go through setWindowPixelFormat, swap control

@@ -400,6 +400,9 @@ TEST_F(Win32Platform, WglContextDrawsAndOffersTheExtensions) {
     EXPECT_EQ(offered.find("pbuffer"), std::string::npos)
         << "render targets are framebuffer objects";
     EXPECT_TRUE(setSwapInterval(0));
+    int interval = -1;
+    ASSERT_TRUE(swapIntervalInForce(interval));
+    EXPECT_EQ(interval, 0) << "the driver reports the interval set";
 
     PixelFormatRequest real{};
     ASSERT_TRUE(grantedPixelFormat(real));

@@ -51,6 +51,8 @@ struct State {
     uint64_t perfFrequency = 1000000000, perfValue = 0, perfStep = 0;
     std::vector<scripted::Area> desktopAreas;
     bool hasDesktop = false;
+    int swapInterval = -1;     // the last one set, -1 before any
+    int reportedInterval = -1; // what swapIntervalInForce says instead, -1: the one set
     std::string desktop;
     std::string clipboard;
     bool pixelFormatFails = false;
@@ -137,6 +139,10 @@ void onIdle(std::function<void(int)> callback) {
 Window currentWindow() {
     return state().current;
 }
+void setReportedSwapInterval(int interval) {
+    state().reportedInterval = interval;
+}
+
 void setDesktopAreas(const std::vector<Area>& areas) {
     state().desktopAreas = areas;
 }
@@ -507,6 +513,13 @@ void swapBuffers(Window) {
 
 bool setSwapInterval(int interval) {
     logf("setSwapInterval %d", interval);
+    state().swapInterval = interval;
+    return true;
+}
+
+bool swapIntervalInForce(int& interval) {
+    if (state().swapInterval < 0) return false;
+    interval = state().reportedInterval >= 0 ? state().reportedInterval : state().swapInterval;
     return true;
 }
 

@@ -59,6 +59,8 @@ struct Area {
     int x, y, width, height;
 };
 void setDesktopAreas(const std::vector<Area>& areas);
+// The interval swapIntervalInForce reports from now on (-1: the one last set).
+void setReportedSwapInterval(int interval);
 int windowsCreated();
 bool windowAlive();
 // createWindow returns null while set.

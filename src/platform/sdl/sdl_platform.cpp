@@ -770,6 +770,12 @@ bool setSwapInterval(int interval) {
     return SDL_GL_SetSwapInterval(interval) == 0;
 }
 
+bool swapIntervalInForce(int& interval) {
+    if (!SDL_GL_GetCurrentContext()) return false;
+    interval = SDL_GL_GetSwapInterval();
+    return true;
+}
+
 const char* windowSystemExtensions() {
     return "WGL_ARB_pixel_format WGL_ARB_multisample WGL_EXT_swap_control";
 }

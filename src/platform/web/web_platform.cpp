@@ -659,6 +659,10 @@ bool setSwapInterval(int interval) {
     return interval == 1;
 }
 
+bool swapIntervalInForce(int&) {
+    return false;
+}
+
 const char* windowSystemExtensions() {
     return "WGL_ARB_pixel_format WGL_EXT_swap_control";
 }

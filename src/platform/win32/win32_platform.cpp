@@ -855,6 +855,15 @@ bool setSwapInterval(int interval) {
     return swapInterval && swapInterval(interval);
 }
 
+bool swapIntervalInForce(int& interval) {
+    typedef int(WINAPI * GetSwapIntervalEXT)(void);
+    if (!wglGetCurrentContext() || !state().wgl.swapControl) return false;
+    auto get = (GetSwapIntervalEXT)(void*)wglGetProcAddress("wglGetSwapIntervalEXT");
+    if (!get) return false;
+    interval = get();
+    return true;
+}
+
 const char* windowSystemExtensions() {
     if (state().started) probeWgl();
     return state().wgl.offered.c_str();

@@ -93,7 +93,9 @@ TEST_F(MenuAppTest, VSyncStepsThroughItsValuesAndAppliesThemAtOnce) {
         EXPECT_EQ(scripted::logLines("setSwapInterval"),
                   step.interval ? std::vector<std::string>{step.interval} : std::vector<std::string>{})
             << step.label;
-        EXPECT_EQ(vsyncActive, step.value == VSYNC_ON);
+        // No context here whose swaps could be seen to wait, so never "vsync" (the
+        // GL application's test has the cases where it is).
+        EXPECT_FALSE(vsyncActive) << step.label;
     }
     EXPECT_TRUE(menuOpen);
 }

@@ -103,17 +103,27 @@ TEST_F(GLApplicationTest, CreatesTheContextWithTheDefaultRequest) {
 }
 
 TEST_F(GLApplicationTest, ContextTakesTheVSyncSettingAndTheRendererName) {
+    // "vsync" is said only where the driver reports the interval in force and its swaps are
+    // seen to wait: some drivers accept the wait and report it without waiting.
+    const uint64_t retrace = 16666667, noWait = 1000000; // nanoseconds between swaps
     const struct {
         int vsync;
+        int reported; // what the driver reports, -1: the interval set
+        uint64_t swapPeriod;
         std::vector<std::string> intervals;
         bool active;
     } cases[] = {
-        {VSYNC_DRIVER_DEFAULT, {}, false}, // the driver's own interval is left alone
-        {VSYNC_ON, {"setSwapInterval 1"}, true},
-        {VSYNC_OFF, {"setSwapInterval 0"}, false},
+        {VSYNC_DRIVER_DEFAULT, -1, retrace, {}, false}, // the driver's own interval is left alone
+        {VSYNC_ON, -1, retrace, {"setSwapInterval 1"}, true},
+        {VSYNC_ON, 0, retrace, {"setSwapInterval 1"}, false}, // the driver says no wait
+        {VSYNC_ON, -1, noWait, {"setSwapInterval 1"}, false}, // accepted, never waits
+        {VSYNC_ON, -1, 4166667, {"setSwapInterval 1"}, true}, // a 240 Hz display
+        {VSYNC_OFF, -1, retrace, {"setSwapInterval 0"}, false},
     };
     recordingGL().renderer = "Recording GL 1.1";
     for (const auto& c : cases) {
+        scripted::setReportedSwapInterval(c.reported);
+        scripted::setPerformanceClock(1000000000, 0, c.swapPeriod);
         VSync = c.vsync;
         vsyncActive = !c.active;
         scripted::log().clear();
@@ -125,6 +135,7 @@ TEST_F(GLApplicationTest, ContextTakesTheVSyncSettingAndTheRendererName) {
     }
     VSync = VSYNC_DRIVER_DEFAULT;
     vsyncActive = false;
+    scripted::setReportedSwapInterval(-1);
 }
 
 class MultisampledApplication : public GLApplication {
