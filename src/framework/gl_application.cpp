@@ -151,7 +151,8 @@ bool GLApplication::createContext() {
         }
     }
     if (!chosen) {
-        addError("The window has no OpenGL pixel format");
+        addError("Update the graphics driver: OpenGL 2.0 with GLSL is needed, and the window "
+                 "has no OpenGL pixel format");
         return false;
     }
     platform::setPixelFormat(*chosen);
@@ -160,7 +161,8 @@ bool GLApplication::createContext() {
     contextWindow = window;
     hglrc = platform::createGLContext(window);
     if (!hglrc || !platform::makeCurrent(window, hglrc)) {
-        addError("Could not create an OpenGL context for the window");
+        addError("Update the graphics driver: OpenGL 2.0 with GLSL is needed, and no OpenGL "
+                 "context could be made for the window");
         if (hglrc) platform::deleteGLContext(hglrc);
         hglrc = nullptr;
         hdc = nullptr;

@@ -88,7 +88,8 @@ bool GLRenderDevice::createShader(ShaderRecord& record, const char* vertexText,
     if (!GL_ARB_shader_objects || !glCreateProgramObjectARB || !glCreateShaderObjectARB ||
         !glShaderSourceARB || !glCompileShaderARB || !glGetObjectParameterivARB ||
         !glGetInfoLogARB || !glAttachObjectARB || !glLinkProgramARB || !glDeleteObjectARB) {
-        reportError("This OpenGL driver has no GLSL programs (GL_ARB_shader_objects)");
+        reportError("Update the graphics driver: OpenGL 2.0 with GLSL is needed, and this one "
+                    "has no GLSL programs (GL_ARB_shader_objects)");
         return false;
     }
     vertexText = vertexText ? vertexText : "";

@@ -156,7 +156,8 @@ bool SceneApp::load() {
     if (!(GL_ARB_shader_objects && GL_ARB_vertex_shader && GL_ARB_fragment_shader &&
           GL_ARB_shading_language_100)) {
         addError(
-            "No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+            "Update the graphics driver: OpenGL 2.0 with GLSL is needed, and this one has no "
+            "GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
             "GL_ARB_shading_language_100)\n");
         return false;
     }

@@ -159,7 +159,8 @@ TEST_F(GLApplicationTest, NoPixelFormatOrNoContextIsAFailureWithItsReason) {
     EXPECT_FALSE(app.createContext());
     EXPECT_EQ(scripted::logLines("setWindowPixelFormat").size(), 3u); // request, fallback, defaults
     ASSERT_EQ(errorLog.count, 1u);
-    EXPECT_STREQ(errorLog.items[0], "The window has no OpenGL pixel format");
+    EXPECT_STREQ(errorLog.items[0], "Update the graphics driver: OpenGL 2.0 with GLSL is needed, "
+                                    "and the window has no OpenGL pixel format");
     EXPECT_EQ(app.renderDevice, nullptr);
 
     scripted::setPixelFormatFails(false);
@@ -167,7 +168,8 @@ TEST_F(GLApplicationTest, NoPixelFormatOrNoContextIsAFailureWithItsReason) {
     clearErrors();
     EXPECT_FALSE(app.createContext());
     ASSERT_EQ(errorLog.count, 1u);
-    EXPECT_STREQ(errorLog.items[0], "Could not create an OpenGL context for the window");
+    EXPECT_STREQ(errorLog.items[0], "Update the graphics driver: OpenGL 2.0 with GLSL is needed, "
+                                    "and no OpenGL context could be made for the window");
     EXPECT_EQ(app.renderDevice, nullptr);
     scripted::setContextFails(false);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/console.h"
+#include "framework/error_log.h"
 #include "framework/menu.h"
 #include "framework/screenshot.h"
 #include "framework/settings.h"
