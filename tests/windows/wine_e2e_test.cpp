@@ -187,27 +187,35 @@ TEST(Screenshots, F9WritesTheFrameToTheDesktopFolder) {
     ASSERT_TRUE(s.dof.quit());
 }
 
-TEST(BadData, MissingTextureShowsTheErrorBoxAndExitsNonZero) {
-    WineSession s;
-    ASSERT_TRUE(s.ready()) << s.problem();
-    // The private tree's Textures link becomes a folder of links without floor6.dds.
-    int code = -1;
-    capture({"sh", "-c",
-             "set -e; cd \"$1\"/..; src=$(readlink -f Textures); rm Textures; cp -rs \"$src\" "
-             "Textures; "
-             "rm Textures/floor6.dds",
-             "sh", s.dof.dofDir},
-            {}, 30, &code);
-    ASSERT_EQ(code, 0);
-    ASSERT_TRUE(s.start());
-    std::string box = s.dof.waitForWindow("^Error$", 120);
-    ASSERT_FALSE(box.empty()) << s.dof.output();
-    s.dof.desktop.focus(box);
-    s.dof.desktop.key("Return");
-    ASSERT_TRUE(s.dof.process.waitExit(60)) << "the program did not end after the error box";
-    EXPECT_NE(s.dof.process.exitCode(), 0);
-    EXPECT_LT(s.dof.process.exitCode(), 128) << "the program crashed";
-    EXPECT_NE(s.dof.output().find("floor6.dds"), std::string::npos) << s.dof.output();
+// A data file missing from the download (a texture, the level itself) is an error box
+// naming it and a non-zero exit, never a black void that exits 0.
+TEST(BadData, AMissingTextureOrLevelShowsTheErrorBoxAndExitsNonZero) {
+    struct Case {
+        const char* folder; // a link of the private tree, below the Dof folder's parent
+        const char* file;   // inside it
+    } cases[] = {{"Textures", "floor6.dds"}, {"Models", "Quarnel/Map.vorn"}};
+    for (const Case& c : cases) {
+        WineSession s;
+        ASSERT_TRUE(s.ready()) << s.problem();
+        // The private tree's link becomes a folder of links without the file.
+        int code = -1;
+        capture({"sh", "-c",
+                 "set -e; cd \"$1\"/..; src=$(readlink -f \"$2\"); rm \"$2\"; cp -rs \"$src\" "
+                 "\"$2\"; rm \"$2/$3\"",
+                 "sh", s.dof.dofDir, c.folder, c.file},
+                {}, 30, &code);
+        ASSERT_EQ(code, 0) << c.file;
+        ASSERT_TRUE(s.start());
+        std::string box = s.dof.waitForWindow("^Error$", 120);
+        ASSERT_FALSE(box.empty()) << c.file << ": " << s.dof.output();
+        s.dof.desktop.focus(box);
+        s.dof.desktop.key("Return");
+        ASSERT_TRUE(s.dof.process.waitExit(60)) << "the program did not end after the error box";
+        EXPECT_NE(s.dof.process.exitCode(), 0) << c.file;
+        EXPECT_LT(s.dof.process.exitCode(), 128) << "the program crashed";
+        std::string name = std::string(c.file).substr(std::string(c.file).rfind('/') + 1);
+        EXPECT_NE(s.dof.output().find(name), std::string::npos) << s.dof.output();
+    }
 }
 
 size_t logFrames(const std::string& log) {
