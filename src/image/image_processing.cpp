@@ -83,8 +83,8 @@ __attribute__((target("avx2"))) int boxRowRgbaAvx2(const unsigned char* r0, cons
     for (; x + 8 <= dw; x += 8) {
         const unsigned char* p0 = r0 + 8 * x;
         const unsigned char* p1 = r1 + 8 * x;
-        _mm_prefetch((const char*)p0 + 1024, _MM_HINT_T0);
-        _mm_prefetch((const char*)p1 + 1024, _MM_HINT_T0);
+        _mm_prefetch((const char*)p0 + 2048, _MM_HINT_T0);
+        _mm_prefetch((const char*)p1 + 2048, _MM_HINT_T0);
         const __m256i a0 = _mm256_loadu_si256((const __m256i*)p0);
         const __m256i a1 = _mm256_loadu_si256((const __m256i*)(p0 + 32));
         const __m256i b0 = _mm256_loadu_si256((const __m256i*)p1);
