@@ -9,8 +9,11 @@
 
 #include <fcntl.h>
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <direct.h>
 #include <io.h>
+#include <shellapi.h>
 #include <wchar.h>
 #else
 #include <unistd.h>
@@ -113,6 +116,19 @@ FILE* openFile(const char* path, const char* mode) {
     return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+    int count = 0;
+    LPWSTR* wideArguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wideArguments) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; i++) {
+        std::u16string w(wideArguments[i], wideArguments[i] + wcslen(wideArguments[i]));
+        arguments.push_back(utf16ToUtf8(w.data(), w.size()));
+    }
+    LocalFree(wideArguments);
+    return arguments;
+}
+
 int createNewFile(const char* path) {
     return _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                   _S_IREAD | _S_IWRITE);
@@ -148,6 +164,10 @@ bool currentFolder(char* path, size_t capacity) {
 
 FILE* openFile(const char* path, const char* mode) {
     return fopen(path, mode);
+}
+
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 int createNewFile(const char* path) {

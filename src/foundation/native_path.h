@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // fopen on the path; null (errno set) when it cannot be opened.
 FILE* openFile(const char* path, const char* mode);
@@ -22,6 +23,11 @@ enum PathKind { PATH_MISSING, PATH_FILE, PATH_FOLDER, PATH_OTHER };
 // What the path names now (links followed); PATH_MISSING, with errno saying why, also
 // when it cannot be looked at.
 PathKind pathKind(const char* path);
+
+// The program's arguments, argv[0] first. POSIX: argv as it is. Windows: the wide command
+// line as the system splits it, in UTF-8, since argv holds the ANSI code page's text, in
+// which a name outside that code page arrives as question marks.
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv);
 
 // The working folder: changed (false, errno set, when it cannot be) and read (false when
 // it does not fit capacity bytes with its terminator).

@@ -26,10 +26,6 @@ bool settingsFilePath(std::string& path);
 // The folder that holds the running program, without a trailing separator (POSIX:
 // /proc/self/exe; Windows: the module's own path); false when the system does not say.
 bool programFolder(std::string& folder);
-// The program's arguments, argv[0] first. POSIX: argv as it is. Windows: the wide command
-// line as the system splits it, in UTF-8, since argv holds the ANSI code page's text,
-// in which a name outside that code page arrives as question marks.
-std::vector<std::string> commandLineArguments(int argc, const char* const* argv);
 
 // The time-stamp counter where it is invariant, else monotonicNanoseconds().
 uint64_t timeStamp();

@@ -33,10 +33,6 @@ bool programFolder(std::string& folder) {
     return true;
 }
 
-std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
-    return std::vector<std::string>(argv, argv + argc);
-}
-
 static std::string homeFolder() {
     const char* home = getenv("HOME");
     if (home && home[0] == '/') return home;

@@ -1,10 +1,9 @@
-// Folders, the command line, the monotonic clock and the atomic file replacement on
+// Folders, the monotonic clock and the atomic file replacement on
 // Windows, on the shell's folder paths, the performance counter and the kernel's file
 // calls, all of them the wide-character (UTF-16) ones: the program's paths are UTF-8. The
 // POSIX counterparts are in native_posix.cpp.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include "platform/native.h"
@@ -63,17 +62,6 @@ bool programFolder(std::string& folder) {
     size_t keep = cut >= 2 && path[cut - 2] == L':' ? cut : cut - 1;
     folder = narrow(path.data(), keep);
     return true;
-}
-
-std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
-    int count = 0;
-    LPWSTR* wideArguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wideArguments) return std::vector<std::string>(argv, argv + argc);
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; i++)
-        arguments.push_back(narrow(wideArguments[i], wcslen(wideArguments[i])));
-    LocalFree(wideArguments);
-    return arguments;
 }
 
 uint64_t monotonicNanoseconds() {

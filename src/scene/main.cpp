@@ -17,7 +17,7 @@
 #include "scene/scene_app.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments = platform::native::commandLineArguments(argc, argv);
+    std::vector<std::string> arguments = commandLineArguments(argc, argv);
     std::vector<const char*> argumentTexts;
     for (const std::string& argument : arguments)
         argumentTexts.push_back(argument.c_str());

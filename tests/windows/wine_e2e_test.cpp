@@ -384,6 +384,28 @@ TEST(UnicodePaths, DataUnderACyrillicFolderAndADesktopUnderAPolishName) {
     EXPECT_TRUE(shot) << "no Screenshot00.tga in " << desktop << "\n" << s.dof.output();
 }
 
+// imgconv.exe takes its file names from the wide command line too.
+TEST(UnicodePaths, ImgconvConvertsAPictureInACyrillicFolder) {
+    WineSession s;
+    ASSERT_TRUE(s.ready()) << s.problem();
+    const std::string folder = s.dof.home.path() + "/\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb8\xd0\xbd\xd0\xba\xd0\xb8";
+    int code = -1;
+    capture({"sh", "-c", "mkdir -p \"$1\" && cp \"$2\" \"$1/\xd0\xb2\xd1\x81\xd0\xbf\xd1\x8b\xd1\x88\xd0\xba\xd0\xb0.tga\"", "sh",
+             folder, WineSession::distFolder() + "/Textures/Particle.tga"},
+            {}, 20, &code);
+    ASSERT_EQ(code, 0);
+    const std::string in = "Z:" + folder + "/\xd0\xb2\xd1\x81\xd0\xbf\xd1\x8b\xd1\x88\xd0\xba\xd0\xb0.tga";
+    const std::string out = "Z:" + folder + "/\xd0\xb2\xd1\x81\xd0\xbf\xd1\x8b\xd1\x88\xd0\xba\xd0\xb0.dds";
+    const char* withWine = std::getenv("DOF_WITH_WINE");
+    std::vector<std::string> env = {"LANG=C.UTF-8"};
+    const std::string imgconv = WineSession::distFolder() + "/imgconv.exe";
+    capture({withWine, imgconv, in, out}, env, 120, &code);
+    EXPECT_EQ(code, 0);
+    std::string info = capture({withWine, imgconv, "--info", out}, env, 120, &code);
+    EXPECT_EQ(code, 0) << info;
+    EXPECT_NE(info.find("128x128"), std::string::npos) << info;
+}
+
 // From a command prompt: dof-cli.exe waits for the program and passes its output and its
 // exit status on (what %ERRORLEVEL% then says), the options with a path outside the ANSI
 // code page included.

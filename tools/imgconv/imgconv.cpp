@@ -1,6 +1,7 @@
 // imgconv: converts pictures between DDS, TGA, BMP, PCX and PNG with the image library, with
 // optional processing on the way, and prints what a file holds. Any failure gives one line
 // on standard error ("cannot read a.tga: unsupported pixel depth 15") and a non-zero exit.
+#include "foundation/native_path.h"
 #include "image/image.h"
 
 #include <cstdio>
@@ -34,8 +35,7 @@ const char* extension(const char* name) {
 
 // Reads a file with every DDS level it holds; the other kinds hold one level.
 bool read(Image& image, const char* name) {
-    struct stat info;
-    if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (pathKind(name) == PATH_FOLDER) {
         fprintf(stderr, "imgconv: cannot read %s: it is a directory\n", name);
         return false;
     }
@@ -108,7 +108,20 @@ bool parseResize(const char* text, int& w, int& h, int& filter) {
 
 } // namespace
 
+static int run(int argc, char** argv);
+
+// The arguments as the system has them (on Windows, in UTF-8 from the wide command line),
+// so that a file in any folder can be named.
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    std::vector<char*> texts;
+    for (std::string& argument : arguments)
+        texts.push_back(&argument[0]);
+    texts.push_back(nullptr);
+    return run((int)arguments.size(), texts.data());
+}
+
+static int run(int argc, char** argv) {
     if (argc >= 2 && !strcmp(argv[1], "--info")) {
         if (argc != 3) {
             fprintf(stderr, "imgconv: --info %s\n",
