@@ -453,6 +453,29 @@ TEST(BadData, DamagedLevelIsRefusedWithoutACrash) {
     EXPECT_NE(s.output().find("Map.vorn"), std::string::npos) << s.output();
 }
 
+// Started from another folder without --data (a desktop entry without a working folder, a
+// shell elsewhere): the program finds its data around itself and draws the level.
+TEST(StartFromAnotherFolder, TheProgramFindsItsDataAroundItself) {
+    DofSession s(demoRoot);
+    std::string elsewhere = s.home.path() + "/elsewhere";
+    capture({"mkdir", "-p", elsewhere}, {}, 20);
+    std::string script = s.home.path() + "/dof-from-elsewhere";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\ncd \"" << elsewhere << "\" && exec \"" << demoRoot << "/Dof/dof\" \"$@\"\n";
+    }
+    chmod(script.c_str(), 0755);
+    ASSERT_TRUE(s.start(script));
+    ASSERT_FALSE(s.waitForWindow("^800x600$").empty()) << s.output();
+    s.wait(1.0);
+    Screenshot shot = s.screenshot();
+    ASSERT_TRUE(shot.ok()) << s.output();
+    EXPECT_GT(shot.meanLuminance(), 10) << "the frame is black";
+    ASSERT_TRUE(s.quit());
+    EXPECT_EQ(s.process.exitCode(), 0) << s.output();
+    EXPECT_EQ(s.output().find("Couldn't load"), std::string::npos) << s.output();
+}
+
 TEST(Install, InstalledLauncherRunsFromAnyDirectory) {
     ScratchHome prefix;
     int code = -1;

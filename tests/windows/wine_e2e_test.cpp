@@ -36,7 +36,7 @@ bool parseTriple(const std::vector<std::string>& reply, double v[3]) {
            std::sscanf(reply[0].c_str(), "%lf, %lf, %lf", &v[0], &v[1], &v[2]) == 3;
 }
 
-TEST(FirstRun, OpensAn800x600WindowAndTheRegistryThenHoldsTheElevenValues) {
+TEST(FirstRun, OpensAn800x600WindowAndTheRegistryThenHoldsEverySetting) {
     WineSession s;
     START_OR_FAIL(s);
     std::string window = s.dof.waitForWindow("^800x600$", 10);
@@ -52,8 +52,11 @@ TEST(FirstRun, OpensAn800x600WindowAndTheRegistryThenHoldsTheElevenValues) {
         {"Width", 1024},   {"Height", 768},    {"RefreshRate", 85}};
     for (const auto& d : defaults)
         EXPECT_EQ(values.count(d.first) ? values[d.first] : -999, d.second) << d.first;
-    for (const char* name : {"WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom"})
+    for (const char* name :
+         {"WindowedLeft", "WindowedRight", "WindowedTop", "WindowedBottom", "VSync",
+          "ScreenshotFormat", "ViewSize", "RefineWhenStill", "AntiAliasing", "WindowedMaximized"})
         EXPECT_EQ(values.count(name), 1u) << name;
+    EXPECT_EQ(values.size(), 17u) << "every setting, each a REG_DWORD";
     EXPECT_EQ(values["WindowedRight"] - values["WindowedLeft"], 800);
     EXPECT_EQ(values["WindowedBottom"] - values["WindowedTop"], 600);
     // The caption stays on the screen: the client area lies below and right of the corner.
@@ -161,6 +164,18 @@ TEST(WindowPlace, AMaximisedWindowKeepsItsNormalPlace) {
     EXPECT_EQ(values["WindowedRight"], 840);
     EXPECT_EQ(values["WindowedBottom"], 630);
     EXPECT_EQ(values["WindowedMaximized"], 1);
+}
+
+// Alt+F4 closes the window as its close button does: the program ends normally and saves.
+TEST(Keys, AltF4ClosesTheWindowAndTheSettingsAreSaved) {
+    WineSession s;
+    START_OR_FAIL(s);
+    s.dof.desktop.key("space"); // a change to save
+    s.dof.wait(0.5);
+    s.dof.desktop.key("alt+F4");
+    ASSERT_TRUE(s.dof.process.waitExit(60)) << "Alt+F4 did not close the window";
+    EXPECT_EQ(s.dof.process.exitCode(), 0) << s.dof.output();
+    EXPECT_EQ(s.registry()["ShowFPS"], 0);
 }
 
 TEST(Console, SetposThenPosAnswersThroughTheClipboard) {
