@@ -139,7 +139,7 @@ fuzz: deps
 # (made by the Linux build) in $(WIN_BUILD)/dist/ombrix-win64/ and zipped beside it.
 windows: build
 	cmake --preset win64 -B $(WIN_BUILD) -DDOF_LINUX_BUILD=$(abspath $(BUILD))
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target dof imgconv
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target dof dof-cli imgconv
 	scripts/windows-dist $(BUILD) $(WIN_BUILD)
 
 # The Windows tests under Wine, in a prefix made for this run, one at a time (they share
