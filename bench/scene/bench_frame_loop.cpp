@@ -15,9 +15,13 @@
 //
 //   build/bench/scene/bench_scene_frame [--frames N] [--size WxH] [--view-size 512|window]
 //                                       [--no-srgb] [--no-aa] [--no-refine] [--first-frame]
+//                                       [--view-sizes]
 // --view-size is the menu's "View size"; --no-srgb runs as on a driver without sRGB
 // textures and writes, where the shaders decode and encode themselves; --no-aa and
 // --no-refine turn "Anti-aliasing" and "Refine when still" off.
+// --view-sizes times the moving scene frame in turns of eight frames along the flight: 512 x
+// 512 views without anti-aliasing (the old default), 512 x 512 and window-sized views with
+// it, and prints each against the first (how the first-run View size was chosen).
 // --first-frame is the floor of a start (bench_start times it): it loads what the program
 // loads (the level, its textures, the lightmap, the font and the flare), makes the plain
 // floor's two programs, draws its first frame, presents it and ends.
@@ -400,12 +404,13 @@ bool exists(const std::string& path) {
 
 int main(int argc, char** argv) {
     int frames = 60;
-    bool withoutSrgb = false, firstFrame = false;
+    bool withoutSrgb = false, firstFrame = false, viewSizes = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--no-srgb")) withoutSrgb = true;
         else if (!strcmp(argv[i], "--no-aa")) AntiAliasing = SETTING_OFF;
         else if (!strcmp(argv[i], "--no-refine")) RefineWhenStill = SETTING_OFF;
         else if (!strcmp(argv[i], "--first-frame")) firstFrame = true;
+        else if (!strcmp(argv[i], "--view-sizes")) viewSizes = true;
     }
     for (int i = 1; i + 1 < argc; i++) {
         if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
@@ -485,6 +490,42 @@ int main(int argc, char** argv) {
            app->viewsDecoded ? "sRGB textures" : "decoded by the shader",
            app->windowEncodes ? "encodes (GL_FRAMEBUFFER_SRGB)" : "encoded by the shader",
            app->lightmapDecoded ? "an sRGB texture" : "decoded by the shader");
+
+    if (viewSizes) {
+        const struct {
+            const char* name;
+            int viewSize, antiAliasing;
+        } choices[] = {{"512, no AA", VIEW_SIZE_512, SETTING_OFF},
+                       {"512, AA", VIEW_SIZE_512, SETTING_ON},
+                       {"window, AA", VIEW_SIZE_WINDOW, SETTING_ON}};
+        const int count = 3, turn = 8, skipped = 2; // the first frames of a turn make targets
+        std::vector<double> times[count];
+        for (int i = 0, frame = 0; (int)times[count - 1].size() < frames; i++) {
+            const int c = (i / turn) % count;
+            ViewSize = choices[c].viewSize;
+            AntiAliasing = choices[c].antiAliasing;
+            cameraAt(*app, frame++, start);
+            frameTime = 0.016f;
+            double t0 = now();
+            app->updateFrame();
+            app->beginFrame();
+            app->drawFrame();
+            app->drawGUI();
+            app->endFrame();
+            glFinish();
+            if (i % turn >= skipped) times[c].push_back(now() - t0);
+        }
+        printf("moving frame by view size, %d frames each in turns of %d:\n", frames, turn - skipped);
+        const double base = summarise(times[0]).median;
+        for (int c = 0; c < count; c++) {
+            Stats st = summarise(times[c]);
+            printf("%-12s median %8.2f ms  p95 %8.2f ms  x first %6.3f\n", choices[c].name,
+                   st.median, st.p95, st.median / base);
+        }
+        app->destroyContext();
+        std::filesystem::remove_all(scratch);
+        return 0;
+    }
 
     // Warm-up: the first frames also compile and upload on some drivers.
     for (int i = 0; i < 3; i++) {

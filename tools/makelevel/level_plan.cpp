@@ -250,6 +250,19 @@ struct QuadSink {
         quads.push_back(quad);
     }
 
+    // As add, with the base texture coordinates given corner by corner (for surfaces a planar
+    // projection would tear where their facets turn from one axis to another).
+    void add(vec3 q0, vec3 q1, vec3 q2, vec3 q3, const vec2 uv[4], vec3 inward, int batch) {
+        add(q0, q1, q2, q3, inward, batch);
+        LevelQuad& quad = quads.back();
+        const bool swapped = !(quad.corner[1].x == q1.x && quad.corner[1].y == q1.y &&
+                               quad.corner[1].z == q1.z);
+        quad.uv[0] = uv[0];
+        quad.uv[1] = swapped ? uv[3] : uv[1];
+        quad.uv[2] = uv[2];
+        quad.uv[3] = swapped ? uv[1] : uv[3];
+    }
+
     void rectangle(vec3 origin, vec3 a, vec3 b, vec3 inward, int batch) {
         add(origin, origin + a, origin + a + b, origin + b, inward, batch);
     }
@@ -442,6 +455,9 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
             const CellKind* sideLow = alongX ? plan.kindAt(r + 1, c) : plan.kindAt(r, c - 1);
             const CellKind* sideHigh = alongX ? plan.kindAt(r - 1, c) : plan.kindAt(r, c + 1);
             const int segments = archSegments(a1 - a0);
+            // The soffit's texture runs along the curve, unrolled, so it does not break at
+            // each facet.
+            float arc = a0;
             for (int s = 0; s < segments; s++) {
                 float aS = archAlong(a0, a1, s, segments), aE = archAlong(a0, a1, s + 1, segments);
                 float yS = archHeight(*k, s, segments), yE = archHeight(*k, s + 1, segments);
@@ -450,8 +466,15 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
                 vec3 across = point(0, 1, 0) - point(0, 0, 0);
                 vec3 down = cross(across, tangent);
                 if (down.y > 0) down = -down;
+                const float step = std::sqrt((aE - aS) * (aE - aS) + (yE - yS) * (yE - yS));
+                const float v0 = arc * sink.scale, v1 = (arc + step) * sink.scale;
+                arc += step;
+                const vec2 uv[4] = {{b0 * sink.scale, v0},
+                                    {b0 * sink.scale, v1},
+                                    {b1 * sink.scale, v1},
+                                    {b1 * sink.scale, v0}};
                 sink.add(point(aS, b0, yS), point(aE, b0, yE), point(aE, b1, yE), point(aS, b1, yS),
-                         down, k->sideBatch);
+                         uv, down, k->sideBatch);
                 // Towards an open neighbour, the face above the vault up to its ceiling.
                 for (int side = 0; side < 2; side++) {
                     const CellKind* n = side == 0 ? sideLow : sideHigh;

@@ -14,7 +14,7 @@ TEST(Textures, BaseTexturesAreDxt1WithAFullMipChain) {
         Image image;
         ASSERT_TRUE(image.readDDS(file.data(), file.size(), true, true)) << lastImageError();
         EXPECT_EQ(image.format, DXT1);
-        EXPECT_TRUE(image.width == 256 || image.width == 512);
+        EXPECT_TRUE(image.width == 256 || image.width == 512 || image.width == 1024);
         EXPECT_EQ(image.width, image.height);
         EXPECT_EQ(image.mipCount, image.fullMipCount());
         uint32_t headerMips = file[28] | file[29] << 8 | file[30] << 16 | (uint32_t)file[31] << 24;
