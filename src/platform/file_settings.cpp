@@ -2,9 +2,8 @@
 // opened and replaced whole when a key opened for writing is closed. A file that cannot
 // be read, or is implausibly large, counts as no store (the program then uses defaults)
 // and is left alone at exit; a damaged line is kept as text and is not a value.
+#include "platform/document_settings.h"
 #include "platform/native.h"
-#include "platform/platform.h"
-#include "platform/settings_document.h"
 
 #include <climits>
 #include <cstdio>
@@ -15,15 +14,9 @@
 
 namespace platform {
 
-struct SettingsKey {
-    bool writing;
-    std::string path;
-    SettingsDocument document;
-};
-
 static const size_t maxSettingsFileSize = 4u << 20;
 
-static SettingsKey* openKey(bool writing) {
+SettingsKey* openDocumentSettings(bool writing) {
     SettingsKey* key = new SettingsKey{writing, std::string(), SettingsDocument()};
     if (!native::settingsFilePath(key->path)) {
         delete key;
@@ -42,43 +35,17 @@ static SettingsKey* openKey(bool writing) {
         if (!writing && stat(key->path.c_str(), &info) == 0)
             fprintf(stderr, "dof: the settings file %s %s; the first-run settings are used\n",
                     key->path.c_str(),
-                    !S_ISREG(info.st_mode)                         ? "is not a regular file"
+                    !S_ISREG(info.st_mode)                       ? "is not a regular file"
                     : (size_t)info.st_size > maxSettingsFileSize ? "is over 4 MiB"
-                                                                   : "cannot be read");
+                                                                 : "cannot be read");
         delete key;
         return nullptr;
     }
     return key;
 }
 
-SettingsKey* openSettingsForReading() {
-    return openKey(false);
-}
-SettingsKey* openSettingsForWriting() {
-    return openKey(true);
-}
-
-EnumResult enumSetting(SettingsKey* key, unsigned index, char* name, unsigned nameCapacity,
-                       SettingType& type) {
-    return key ? key->document.enumerate(index, name, nameCapacity, type) : ENUM_NO_MORE_ITEMS;
-}
-
-bool readSetting(SettingsKey* key, const char* name, int32_t& value) {
-    return key && key->document.readInteger(name, value);
-}
-
-bool writeSetting(SettingsKey* key, const char* name, int32_t value) {
-    if (!key || !key->writing) return false;
-    key->document.setInteger(name, value);
-    return true;
-}
-
-bool closeSettings(SettingsKey* key) {
-    if (!key) return false;
-    bool ok = true;
-    if (key->writing) ok = native::replaceFile(key->path.c_str(), key->document.write());
-    delete key;
-    return ok;
+bool commitDocumentSettings(const SettingsKey& key) {
+    return native::replaceFile(key.path.c_str(), key.document.write());
 }
 
 } // namespace platform

@@ -3,8 +3,7 @@
 // writing collects the writes and puts them all into localStorage at closeSettings.
 // Without localStorage (storage switched off, a private window that refuses it) there is no
 // store: the program starts from its defaults and keeps nothing.
-#include "platform/platform.h"
-#include "platform/settings_document.h"
+#include "platform/document_settings.h"
 
 #include <emscripten.h>
 
@@ -13,11 +12,6 @@
 #include <string>
 
 namespace platform {
-
-struct SettingsKey {
-    bool writing;
-    SettingsDocument document;
-};
 
 namespace {
 
@@ -48,10 +42,12 @@ EM_JS(int, storeValue, (const char* name, int value), {
     }
 });
 
-SettingsKey* openKey(bool writing) {
+} // namespace
+
+SettingsKey* openDocumentSettings(bool writing) {
     char* values = storedValues();
     if (!values) return nullptr;
-    SettingsKey* key = new SettingsKey{writing, SettingsDocument()};
+    SettingsKey* key = new SettingsKey{writing, std::string(), SettingsDocument()};
     for (char* line = values; *line;) {
         char* end = strchr(line, '\n');
         if (!end) break;
@@ -67,38 +63,10 @@ SettingsKey* openKey(bool writing) {
     return key;
 }
 
-} // namespace
-
-SettingsKey* openSettingsForReading() {
-    return openKey(false);
-}
-SettingsKey* openSettingsForWriting() {
-    return openKey(true);
-}
-
-EnumResult enumSetting(SettingsKey* key, unsigned index, char* name, unsigned nameCapacity,
-                       SettingType& type) {
-    return key ? key->document.enumerate(index, name, nameCapacity, type) : ENUM_NO_MORE_ITEMS;
-}
-
-bool readSetting(SettingsKey* key, const char* name, int32_t& value) {
-    return key && key->document.readInteger(name, value);
-}
-
-bool writeSetting(SettingsKey* key, const char* name, int32_t value) {
-    if (!key || !key->writing) return false;
-    key->document.setInteger(name, value);
-    return true;
-}
-
-bool closeSettings(SettingsKey* key) {
-    if (!key) return false;
+bool commitDocumentSettings(const SettingsKey& key) {
     bool ok = true;
-    if (key->writing)
-        for (unsigned i = 0; const SettingsLine* line = key->document.namedLine(i); i++)
-            if (line->type == SETTING_INTEGER)
-                ok = storeValue(line->name.c_str(), line->value) && ok;
-    delete key;
+    for (unsigned i = 0; const SettingsLine* line = key.document.namedLine(i); i++)
+        if (line->type == SETTING_INTEGER) ok = storeValue(line->name.c_str(), line->value) && ok;
     return ok;
 }
 
