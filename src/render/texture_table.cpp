@@ -255,6 +255,9 @@ bool GLRenderDevice::attachRenderTarget(TextureRecord& record, unsigned internal
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glPopAttrib();
+        // The clear is a drawing handed over at the change of destination below: held like
+        // every other one where the driver needs it (see holdsDrawing).
+        keepDrawing();
     }
     // Whatever is being drawn into stays the destination.
     TextureRecord* current = textureRecord(currentRenderTarget);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -74,14 +75,16 @@ TEST(HeldDrawing, EveryDrawingIsHeldUntilALaterOneCompleted) {
     TextureHandle targets[3];
     for (TextureHandle& target : targets)
         target = device->newRenderTarget(16, 16, RGBA8, false, false);
+    EXPECT_EQ(device->keptDrawing.count, 3u) << "each new target's clear is held";
+    device->finishFrame(); // lets the clears go but the newest drawing
     clearCalls();
 
     drawFrame(*device, targets, 3);
     SyncLife first = followSyncs(recordingGL().calls);
     // At every change of destination (window to the first view, view to view, the last view
-    // to the window) and at the frame's end.
+    // to the window) and at the frame's end; the one held from before goes as well.
     EXPECT_EQ(first.made.size(), 5u);
-    EXPECT_EQ(first.deleted.size(), 4u) << "the frame's last drawing stays held";
+    EXPECT_EQ(first.deleted.size(), 5u) << "the frame's last drawing stays held";
     EXPECT_TRUE(first.deletedEarly.empty());
 
     for (int frame = 0; frame < 3; frame++)
@@ -92,7 +95,29 @@ TEST(HeldDrawing, EveryDrawingIsHeldUntilALaterOneCompleted) {
     // The context's own end waits for its drawing with the fences' locks: the newest may go.
     delete device;
     SyncLife all = followSyncs(recordingGL().calls);
-    EXPECT_EQ(all.deleted, all.made) << "the device's end lets every sync go";
+    EXPECT_TRUE(std::includes(all.deleted.begin(), all.deleted.end(), all.made.begin(),
+                              all.made.end()))
+        << "the device's end lets every sync go";
+}
+
+TEST(HeldDrawing, ANewTargetsClearIsHeldBeforeTheDestinationChangesBack) {
+    GLRenderDevice* device = deviceOn(SOFTWARE);
+    clearCalls();
+    device->newRenderTarget(16, 16, RGBA8, false, false);
+    const std::vector<std::string>& calls = recordingGL().calls;
+    auto at = [&](const std::string& start) {
+        return std::find_if(calls.begin(), calls.end(),
+                            [&](const std::string& call) { return call.rfind(start, 0) == 0; }) -
+               calls.begin();
+    };
+    const long clear = at("glClear(16384)"), fence = at("glFenceSync("),
+               back = at("glBindFramebufferEXT(GL_FRAMEBUFFER, 0)");
+    ASSERT_LT(clear, (long)calls.size());
+    EXPECT_LT(clear, fence);
+    EXPECT_LT(fence, back);
+    EXPECT_EQ(device->keptDrawing.count, 1u);
+    device->releaseAll();
+    delete device;
 }
 
 TEST(HeldDrawing, AProgramThatNeverEndsAFrameHoldsABoundedNumber) {
