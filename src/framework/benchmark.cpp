@@ -117,6 +117,9 @@ const FrameSetting frameSettings[] = {
                                      : "driver default";
      }},
     {"frame rate shown", "frame_rate_shown", [] { return ShowFPS ? "yes" : "no"; }},
+    {"anti-aliasing", "anti_aliasing", [] { return AntiAliasing == SETTING_OFF ? "off" : "on"; }},
+    {"refine when still", "refine_when_still",
+     [] { return RefineWhenStill == SETTING_OFF ? "off" : "on"; }},
 };
 
 } // namespace

@@ -204,6 +204,7 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     options.jsonPath = json.c_str();
     storeSetting("ShowFPS", 1);
     storeSetting("ViewSize", VIEW_SIZE_WINDOW); // said in the summary, as every such setting
+    storeSetting("AntiAliasing", SETTING_OFF);
     std::vector<float> xs; // the camera's x after each frame drawn
     int drawn = 0;
     bool overlaysOpened = false;
@@ -233,7 +234,8 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     EXPECT_EQ(xs, (std::vector<float>{1, 4, 7, 1, 4, 7, 1}));
     // Every frame of the scripted clock lasts 3000 ticks at 300000 a second.
     EXPECT_NE(out.find("window   800x600\n"
-                       "settings view size window, vsync off, frame rate shown no\n"),
+                       "settings view size window, vsync off, frame rate shown no, "
+                       "anti-aliasing off, refine when still on\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("frames   5 (after 2 warm-up frames)\n"
@@ -250,7 +252,8 @@ TEST_F(RunOptions, BenchmarkPlaysThePathTimesTheFramesAndEnds) {
     EXPECT_NE(summary.find("\"width\": 800, \"height\": 600"), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"stopped\": false"), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"settings\": {\"view_size\": \"window\", \"vsync\": \"off\", "
-                           "\"frame_rate_shown\": \"no\"}"),
+                           "\"frame_rate_shown\": \"no\", \"anti_aliasing\": \"off\", "
+                           "\"refine_when_still\": \"on\"}"),
               std::string::npos)
         << summary;
     // A benchmark leaves the settings as they were.
