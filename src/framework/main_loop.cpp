@@ -271,7 +271,14 @@ int runApplication(const CommandLine& options) {
         VSync = VSYNC_OFF;
     }
     ticksPerSecond = calibrateClock();
-    if (!appInstance->init()) return 1;
+    if (!appInstance->init()) {
+        // What init refused (a missing or damaged level) goes where every start failure
+        // goes: the box, or standard error in a benchmark, which must never wait on a click.
+        char* text = errorText();
+        if (text[0]) fail(text);
+        std::free(text);
+        return 1;
+    }
     appInstance->resetCamera();
     buildDisplayModes();
     appInstance->buildMenus();

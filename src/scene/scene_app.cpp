@@ -56,8 +56,9 @@ const char* const COMBINE_SHADER_FILE = "combine.shd";
 const char* const COMBINE_SAMPLERS[SceneApp::VIEW_COUNT] = {"Tex0", "Tex1", "Tex2", "Tex3",
                                                             "Tex4", "Tex5", "Tex6", "Tex7"};
 
+// Into the error log, which the entry point shows (or prints, in a benchmark).
 void refuse(const char* text) {
-    platform::errorBox(text, "Error");
+    addError(text);
 }
 
 } // namespace

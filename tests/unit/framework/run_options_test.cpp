@@ -401,6 +401,28 @@ TEST_F(RunOptions, BenchmarkFailuresArePrintedNeverShownInABox) {
     EXPECT_LT(scripted::findLog("errorBox"), 0);
 }
 
+TEST_F(RunOptions, ALevelRefusedAtInitIsPrintedInABenchmarkAndBoxedOtherwise) {
+    const char* refused = "The level \"../Models/Quarnel/Map.vorn\" is damaged: too short";
+    app->failInit = true;
+    app->initError = refused;
+    CommandLine options = benchmarkOf(10, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(options, nullptr, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("dof: ") + refused + "\n");
+    EXPECT_LT(scripted::findLog("errorBox"), 0) << "a benchmark never waits on a box";
+    EXPECT_LT(scripted::findLog("createWindow"), 0);
+
+    clearErrors();
+    scripted::log().clear();
+    appInstance = app = new TestApplication();
+    app->failInit = true;
+    app->initError = refused;
+    EXPECT_EQ(run(CommandLine(), nullptr, 0), 1);
+    auto boxes = scripted::logLines("errorBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::string("errorBox \"Error\" \"") + refused + "\n\"");
+}
+
 TEST(ReadCommandLine, HelpExitsZeroAndErrorsExitTwoWithTheUsage) {
     const char* help[] = {"dof", "--help"};
     const char* bogus[] = {"dof", "--bogus"};

@@ -17,6 +17,7 @@ struct TestApplication : Application {
     bool failContext = false;
     bool failLoad = false;
     const char* loadError = nullptr;
+    const char* initError = nullptr;
     int frames = 0;
 
     static void note(const std::string& text) { scripted::log().push_back("app " + text); }
@@ -27,6 +28,7 @@ struct TestApplication : Application {
     }
     bool init() override {
         note("init ticks=" + std::to_string(ticksPerSecond) + " width=" + std::to_string(Width));
+        if (failInit && initError) addError(initError);
         return !failInit;
     }
     bool exit() override {

@@ -27,6 +27,13 @@ vec3 v(float x, float y, float z) {
 }
 
 // One closed room from (0, 0, 0) to (1000, 1000, 1000).
+std::string errorLogText() {
+    char* text = errorText();
+    std::string copy = text;
+    free(text);
+    return copy;
+}
+
 GLModel* roomLevel() {
     GLModel* level = new GLModel;
     fixture::addRoom(*level, v(0, 0, 0), v(1000, 1000, 1000));
@@ -37,6 +44,7 @@ class SceneAppTest : public ::testing::Test {
   protected:
     void SetUp() override {
         scripted::reset();
+        clearErrors();
         frameTime = 0;
     }
     void TearDown() override { frameTime = 0; }
@@ -59,7 +67,7 @@ TEST_F(SceneAppTest, InitRefusesLevelsItCannotUse) {
     struct Case {
         const char* what;
         void (*build)(GLModel&);
-        const char* box;
+        const char* reason;
     };
     const Case cases[] = {
         {"atlas overflow",
@@ -67,34 +75,34 @@ TEST_F(SceneAppTest, InitRefusesLevelsItCannotUse) {
              for (int i = 0; i < 6; i++)
                  fixture::addRoom(m, v(0, 0, 0), v(2400, 2400, 2400));
          },
-         "errorBox \"Error\" \"Lightmap too small for the level "
-         "\"../Models/Quarnel/Map.vorn\": its walls do not fit one 256 x 256 lightmap\""},
+         "Lightmap too small for the level "
+         "\"../Models/Quarnel/Map.vorn\": its walls do not fit one 256 x 256 lightmap"},
         {"four batches",
          [](GLModel& m) {
              fixture::addRoom(m, v(0, 0, 0), v(100, 100, 100));
              m.batches.add(new GLBatch);
          },
-         "errorBox \"Error\" \"The level \"../Models/Quarnel/Map.vorn\" cannot be used: it has 4 "
+         "The level \"../Models/Quarnel/Map.vorn\" cannot be used: it has 4 "
          "batches"},
     };
     for (const Case& c : cases) {
         scripted::reset();
+        clearErrors();
         SceneApp scene;
         GLModel* level = new GLModel;
         c.build(*level);
         EXPECT_FALSE(scene.initWithModel(level)) << c.what;
-        std::vector<std::string> boxes = scripted::logLines("errorBox");
-        ASSERT_EQ(1u, boxes.size()) << c.what;
-        EXPECT_EQ(0u, boxes[0].find(c.box)) << "got: " << boxes[0];
+        // Into the error log, which the entry point shows, or prints in a benchmark.
+        EXPECT_TRUE(scripted::logLines("errorBox").empty()) << c.what;
+        std::string log = errorLogText();
+        EXPECT_EQ(0u, log.find(c.reason)) << "got: " << log;
     }
 }
 
-TEST_F(SceneAppTest, AMissingLevelIsAnErrorBoxNamingTheFile) {
+TEST_F(SceneAppTest, AMissingLevelIsAnErrorNamingTheFile) {
     // The working directory of the unit tests has no data tree.
     EXPECT_FALSE(app.init()) << "an empty void is no scene to show";
-    std::vector<std::string> boxes = scripted::logLines("errorBox");
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("errorBox \"Error\" \"Couldn't load \"../Models/Quarnel/Map.vorn\"\"", boxes[0]);
+    EXPECT_EQ("Couldn't load \"../Models/Quarnel/Map.vorn\"\n", errorLogText());
 }
 
 // However long one frame's move, the camera ends inside: `setspeed 100000000`
