@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+
+#include "foundation/whole_file.h"
 
 static const char usage[] =
     "usage: demostat LOG [--skip N] [--svg FILE] [--title TEXT]\n"
@@ -14,6 +15,9 @@ static const char usage[] =
     "  --skip N      leave out the first N frame times\n"
     "  --svg FILE    also draw the frame times into FILE\n"
     "  --title TEXT  the picture's title\n";
+
+// A log of a day's playback at a thousand frames a second is well under this.
+static const size_t MAX_LOG_BYTES = size_t(1) << 30;
 
 int main(int argc, char** argv) {
     const char* input = nullptr;
@@ -39,16 +43,16 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::ifstream file(input, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "demostat: cannot read %s\n", input);
+    // Read as every loader reads: a folder or a device is named as such, not taken for
+    // an empty log.
+    WholeFile file;
+    if (!readWholeFile(input, MAX_LOG_BYTES, file)) {
+        std::fprintf(stderr, "demostat: cannot read %s: %s\n", input, file.reason());
         return 1;
     }
-    std::stringstream text;
-    text << file.rdbuf();
     FrameLog log;
     std::string error;
-    if (!parseFrameLog(text.str(), log, error)) {
+    if (!parseFrameLog(std::string((const char*)file.data(), file.size()), log, error)) {
         std::fprintf(stderr, "demostat: %s: %s\n", input, error.c_str());
         return 1;
     }
@@ -59,7 +63,9 @@ int main(int argc, char** argv) {
     }
     String summary;
     appendFrameStatsText(summary, s);
-    std::printf("frames   %zu (%zu passes)\n%s", s.frames, log.passStarts.size(), summary.data);
+    const size_t passes = log.passStarts.size();
+    std::printf("frames   %zu (%zu %s)\n%s", s.frames, passes, passes == 1 ? "pass" : "passes",
+                summary.data);
     if (svgPath) {
         std::ofstream svg(svgPath, std::ios::binary);
         svg << frameTimeSvg(log, s, title);
