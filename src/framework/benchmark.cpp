@@ -151,6 +151,21 @@ void benchmarkReport(const Benchmark& benchmark, String& text) {
     appendFrameStatsText(text, stats);
 }
 
+bool benchmarkFileWritable(const char* path, String& error) {
+    const bool existed = pathKind(path) != PATH_MISSING;
+    FILE* file = openFile(path, "ab"); // never cuts an existing file short
+    if (!file) {
+        error.assign("cannot write ");
+        error.append(path);
+        error.append(": ");
+        error.append(strerror(errno));
+        return false;
+    }
+    fclose(file);
+    if (!existed) removeFile(path);
+    return true;
+}
+
 bool writeBenchmarkCsv(const Benchmark& benchmark, const char* path) {
     FILE* file = openFile(path, "wb");
     if (!file) return false;

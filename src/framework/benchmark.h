@@ -56,6 +56,10 @@ void benchmarkReport(const Benchmark& benchmark, String& text);
 // summary as one JSON object. False when the file cannot be written.
 bool writeBenchmarkCsv(const Benchmark& benchmark, const char* path);
 bool writeBenchmarkJson(const Benchmark& benchmark, const char* path);
+// Whether a file can be written at path, tried before the run so that a long run never
+// ends on a file it cannot write; a file this made is removed again. False, with error
+// ("cannot write PATH: REASON"), when it cannot.
+bool benchmarkFileWritable(const char* path, String& error);
 
 // The end of a run: a line on standard error when it was stopped early, the summary on
 // standard output, the files asked for (either path may be null). The exit code: 0 for a

@@ -248,6 +248,12 @@ int runApplication(const CommandLine& options) {
         run.warmup = options.warmup;
         if (options.csvPath) csv = absolutePath(options.csvPath);
         if (options.jsonPath) json = absolutePath(options.jsonPath);
+        for (const char* file : {options.csvPath, options.jsonPath}) {
+            if (file && !benchmarkFileWritable(file, error)) {
+                std::fprintf(stderr, "dof: %s\n", error.data);
+                return 1;
+            }
+        }
     }
     if (options.dataFolder && !changeFolder(options.dataFolder)) {
         std::fprintf(stderr, "dof: cannot use %s as the working folder: %s\n",

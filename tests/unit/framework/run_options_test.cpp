@@ -414,6 +414,7 @@ TEST_F(RunOptions, ALevelRefusedAtInitIsPrintedInABenchmarkAndBoxedOtherwise) {
 
     clearErrors();
     scripted::log().clear();
+    delete appInstance; // not deleted by a start that ended before the windows
     appInstance = app = new TestApplication();
     app->failInit = true;
     app->initError = refused;
@@ -421,6 +422,31 @@ TEST_F(RunOptions, ALevelRefusedAtInitIsPrintedInABenchmarkAndBoxedOtherwise) {
     auto boxes = scripted::logLines("errorBox");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], std::string("errorBox \"Error\" \"") + refused + "\n\"");
+}
+
+TEST_F(RunOptions, OutputFilesThatCannotBeWrittenAreRefusedBeforeAnyWindow) {
+    const std::string missingFolder = folder + "/none/times.csv";
+    const std::string aFolder = folder + "/out";
+    ASSERT_EQ(mkdir(aFolder.c_str(), 0700), 0);
+    struct Case {
+        const char* csv;
+        const char* json;
+        std::string line;
+    } cases[] = {
+        {missingFolder.c_str(), nullptr,
+         "dof: cannot write " + missingFolder + ": No such file or directory\n"},
+        {nullptr, aFolder.c_str(), "dof: cannot write " + aFolder + ": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        scripted::log().clear();
+        CommandLine options = benchmarkOf(10, 0);
+        options.csvPath = c.csv;
+        options.jsonPath = c.json;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(options, nullptr, 0), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_LT(scripted::findLog("createWindow"), 0) << c.line;
+    }
 }
 
 TEST(ReadCommandLine, HelpExitsZeroAndErrorsExitTwoWithTheUsage) {
