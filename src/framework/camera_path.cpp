@@ -256,7 +256,7 @@ void demoRecordCommand(Application& app, const char* name, String& reply) {
         reply.assign("Demo already being recorded");
     } else if (app.demoPlaying) {
         reply.assign("Stop demo play first"); // the log holds the one demo file
-    } else if (!name) {
+    } else if (!name || !*name) {
         reply.assign("No filename specified");
     } else {
         String why;
@@ -298,7 +298,7 @@ void demoPlayCommand(Application& app, const char* name, String& reply) {
         reply.assign("Stop demo recording first");
         return;
     }
-    if (!name) {
+    if (!name || !*name) {
         reply.assign("No filename specified");
         return;
     }

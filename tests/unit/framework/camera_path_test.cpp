@@ -133,6 +133,7 @@ TEST_F(CameraPathTest, CommandReplies) {
     } cases[] = {
         {"demostop", "No demo active", false, false},
         {"demorec", "No filename specified", false, false},
+        {"demorec ", "No filename specified", false, false}, // a space and no name
         {"demorec no/such/dir/x.cam",
          "Error recording demo\nCannot write no/such/dir/x.cam: No such file or directory", false,
          false},
@@ -142,6 +143,7 @@ TEST_F(CameraPathTest, CommandReplies) {
         {"demorec folder.cam", "Error recording demo\nCannot write folder.cam: it is a folder",
          false, false},
         {"demoplay", "No filename specified", false, false},
+        {"demoplay ", "No filename specified", false, false},
         {"demoplay missing.cam", "Error playing demo\nCannot play missing.cam: no such file", false,
          false},
         {"demoplay short.cam",
