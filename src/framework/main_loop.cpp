@@ -248,7 +248,8 @@ int runApplication(const CommandLine& options) {
         run.warmup = options.warmup;
         if (options.csvPath) csv = absolutePath(options.csvPath);
         if (options.jsonPath) json = absolutePath(options.jsonPath);
-        for (const char* file : {options.csvPath, options.jsonPath}) {
+        const char* const outputs[] = {options.csvPath, options.jsonPath};
+        for (const char* file : outputs) {
             if (file && !benchmarkFileWritable(file, error)) {
                 std::fprintf(stderr, "dof: %s\n", error.data);
                 return 1;
