@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/native_path.h"
+#include "framework/main_loop.h"
 
 void cannotWriteLine(const char* name, const char* reason, String& line) {
     line.assign("Cannot write ");
@@ -122,6 +123,30 @@ void linkedRoots(const std::string& folder, std::vector<std::string>& roots) {
     closedir(listing);
 }
 
+// The folders of the data files that lie outside the working folder ("../Models", ...).
+// Started with --data at the data tree itself (or from the program's own folder), the
+// working folder has no links, and these are the data tree.
+void dataFolders(std::vector<std::string>& roots) {
+    if (!requiredDataFiles) return;
+    for (const char* const* file = requiredDataFiles; *file; file++) {
+        if (strncmp(*file, "../", 3) != 0) continue;
+        const char* end = strchr(*file + 3, '/');
+        if (!end) continue;
+        const std::string top = realFolder(std::string(*file, size_t(end - *file)));
+        if (!top.empty()) roots.push_back(top);
+    }
+}
+
+// True when name is itself one of the data files (not a link to one, which is replaced).
+bool isDataFile(const char* name) {
+    struct stat info, data;
+    if (!requiredDataFiles || lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    for (const char* const* file = requiredDataFiles; *file; file++)
+        if (stat(*file, &data) == 0 && data.st_dev == info.st_dev && data.st_ino == info.st_ino)
+            return true;
+    return false;
+}
+
 // The part of the data tree that the name's folder lies in, or "" when it lies in none.
 std::string dataTreeHolding(const char* name) {
     const std::string text = name;
@@ -134,6 +159,7 @@ std::string dataTreeHolding(const char* name) {
     std::vector<std::string> roots;
     linkedRoots(".", roots);
     linkedRoots("..", roots);
+    dataFolders(roots);
     for (const std::string& root : roots) {
         // A link back to the working folder or above it is no data tree: everything
         // the program writes would lie in it.
@@ -159,6 +185,10 @@ FILE* createUserFile(const char* name, String& reason) {
     if (!tree.empty()) {
         reason.assign("it would be written into the program's data in ");
         reason.append(tree.c_str());
+        return nullptr;
+    }
+    if (isDataFile(name)) {
+        say(reason, "it is one of the program's data files");
         return nullptr;
     }
     struct stat info;

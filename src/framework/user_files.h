@@ -6,7 +6,8 @@
 // The installed program's working folder is a tree of links into the data tree it
 // ships; a write must never reach that tree through them: a link of the name written is
 // replaced by a file of the working folder's own, and a name whose folder lies in the
-// data tree (as "../Models/...") is refused.
+// data tree (as "../Models/...") is refused. Started at the data tree itself, with no
+// links, the data files and their folders are refused likewise.
 #pragma once
 
 #include <stdio.h>
@@ -20,8 +21,9 @@ FILE* openUserFileForReading(const char* name, String& reason);
 // Creates name, or truncates the regular file of that name, for writing ("wb"). A link of
 // that name is removed first, so the new file is the working folder's own. Null, with
 // the reason, when the name's folder is in the data tree that the links of the working
-// folder (and of its parent) point into, when the name is something other than a regular
-// file or a link, or when the file cannot be made.
+// folder (and of its parent) point into or in a folder of the data files above the
+// working folder ("../Models"), when the name is one of the data files itself, when the
+// name is something other than a regular file or a link, or when the file cannot be made.
 FILE* createUserFile(const char* name, String& reason);
 
 // Where to say that a write failed: "Cannot write NAME: REASON".

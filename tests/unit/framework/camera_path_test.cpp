@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "framework/camera_path.h"
+#include "framework/main_loop.h"
 
 namespace {
 
@@ -42,6 +43,17 @@ class CameraPathTest : public OverlayTest {
         press(VK_TAB);
         ASSERT_TRUE(consoleOpen);
     }
+    // Makes a data tree in the scratch folder with the shell line setup and enters its
+    // working folder; models becomes the real path of its Models folder.
+    void enterDataTree(const char* setup, const char* working, std::string& models) {
+        ASSERT_EQ(0, system(setup));
+        char path[4096];
+        ASSERT_NE(nullptr, getcwd(path, sizeof path));
+        top = path;
+        ASSERT_NE(nullptr, realpath("data/Models", path));
+        models = path;
+        ASSERT_EQ(0, chdir(working));
+    }
     void frames(int n) {
         for (int i = 0; i < n; i++)
             app->updateFrame();
@@ -54,6 +66,7 @@ class CameraPathTest : public OverlayTest {
         EXPECT_EQ(r.angles.y, app->angles.y) << "frame " << frame;
         EXPECT_EQ(r.angles.z, app->angles.z) << "frame " << frame;
     }
+    std::string top; // the scratch folder, left by enterDataTree
 };
 
 TEST_F(CameraPathTest, RecordedFlightPlaysBackFrameByFrame) {
@@ -196,18 +209,16 @@ TEST_F(CameraPathTest, CommandReplies) {
 // that reaches into the data tree through a linked folder is refused. The data stay
 // as they were shipped.
 TEST_F(CameraPathTest, WritesNeverReachTheDataTreeThroughTheWorkingFoldersLinks) {
-    ASSERT_EQ(0, system("mkdir -p data/Models/Quarnel data/Dof work/Dof && "
-                        "printf level > data/Models/Quarnel/Map.vorn && "
-                        "printf shader > data/Dof/lighting.shd && "
-                        "printf log > data/Dof/demo.log && "
-                        "ln -s ../data/Models work/Models && "
-                        "ln -s ../../data/Dof/lighting.shd work/Dof/lighting.shd && "
-                        "ln -s ../../data/Dof/demo.log work/Dof/demo.log"));
-    char top[4096];
-    ASSERT_NE(nullptr, getcwd(top, sizeof top));
-    char data[4096];
-    ASSERT_NE(nullptr, realpath("data/Models", data));
-    ASSERT_EQ(0, chdir("work/Dof"));
+    std::string data;
+    enterDataTree("mkdir -p data/Models/Quarnel data/Dof work/Dof && "
+                  "printf level > data/Models/Quarnel/Map.vorn && "
+                  "printf shader > data/Dof/lighting.shd && "
+                  "printf log > data/Dof/demo.log && "
+                  "ln -s ../data/Models work/Models && "
+                  "ln -s ../../data/Dof/lighting.shd work/Dof/lighting.shd && "
+                  "ln -s ../../data/Dof/demo.log work/Dof/demo.log",
+                  "work/Dof", data);
+    if (HasFatalFailure()) return;
     writeRecords("two.cam", {record(1), record(2)});
     const struct {
         const char* line;
@@ -238,10 +249,57 @@ TEST_F(CameraPathTest, WritesNeverReachTheDataTreeThroughTheWorkingFoldersLinks)
     EXPECT_EQ(size_t(CAMERA_RECORD_SIZE), readFile("lighting.shd").size());
     EXPECT_EQ("[Beginning of demo]\r\n0.010000\r\n", readFile("demo.log"));
     EXPECT_EQ(-1, access("../Models/Quarnel/new.path", F_OK));
-    ASSERT_EQ(0, chdir(top));
+    ASSERT_EQ(0, chdir(top.c_str()));
     EXPECT_EQ("level", readFile("data/Models/Quarnel/Map.vorn"));
     EXPECT_EQ("shader", readFile("data/Dof/lighting.shd"));
     EXPECT_EQ("log", readFile("data/Dof/demo.log"));
+}
+
+// Started at the data tree itself (--data build/demo/Dof, or the program run from its own
+// folder), the working folder holds the data files with no links: they and the data
+// folders above it are refused, and a new name beside them is the working folder's own.
+TEST_F(CameraPathTest, StartedAtTheDataTreeItselfTheDataFilesAreNeverWritten) {
+    std::string models;
+    enterDataTree("mkdir -p data/Models/Quarnel data/Dof && "
+                  "printf level > data/Models/Quarnel/Map.vorn && "
+                  "printf shader > data/Dof/lighting.shd",
+                  "data/Dof", models);
+    if (HasFatalFailure()) return;
+    const char* const dataFiles[] = {"../Models/Quarnel/Map.vorn", "lighting.shd", nullptr};
+    struct Required {
+        const char* const* were = requiredDataFiles;
+        ~Required() { requiredDataFiles = were; }
+    } required;
+    requiredDataFiles = dataFiles;
+    const std::string inModels =
+        std::string("it would be written into the program's data in ") + models;
+    const struct {
+        const char* name;
+        std::string reason; // empty: recorded
+    } cases[] = {
+        {"lighting.shd", "it is one of the program's data files"},
+        {"./lighting.shd", "it is one of the program's data files"},
+        {"../Dof/lighting.shd", "it is one of the program's data files"},
+        {"../Models/Quarnel/Map.vorn", inModels},
+        {"../Models/new.path", inModels},
+        {"new.path", ""},
+    };
+    for (const auto& c : cases) {
+        app->position.x += 1; // a record to write
+        command((std::string("demorec ") + c.name).c_str());
+        app->updateFrame();
+        if (c.reason.empty()) {
+            EXPECT_EQ("Demo recording initialized", lastReply()) << c.name;
+            command("demostop");
+        } else {
+            EXPECT_EQ(std::string("Cannot write ") + c.name + ": " + c.reason, lastReply());
+        }
+    }
+    EXPECT_EQ(size_t(CAMERA_RECORD_SIZE), readFile("new.path").size());
+    EXPECT_EQ(-1, access("../Models/new.path", F_OK));
+    ASSERT_EQ(0, chdir(top.c_str()));
+    EXPECT_EQ("level", readFile("data/Models/Quarnel/Map.vorn"));
+    EXPECT_EQ("shader", readFile("data/Dof/lighting.shd"));
 }
 
 // A disk that fills up (/dev/full stands in for it): the first write that fails ends the
