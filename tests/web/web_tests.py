@@ -152,6 +152,18 @@ def case_keys(context, browser, server):
         "(function(){try{return Module.FS.stat('/demo/Dof/keys.path').size}catch(e){return 0}})()",
         "the console's demorec to write keys.path", 30)
     assert size % 24 == 0 and size >= 48, "keys.path holds %d bytes" % size
+    # The Files button lists the recording, and its link hands the whole file to the browser
+    # (the blob's size is caught on its way to the download).
+    names, offered = browser.evaluate(
+        "(function(){var sizes=[],made=URL.createObjectURL;"
+        "URL.createObjectURL=function(b){sizes.push(b.size);return made.call(URL,b);};"
+        "try{document.getElementById('filesButton').click();"
+        "var links=[].slice.call(document.querySelectorAll('#files a'));"
+        "links.forEach(function(a){if(a.textContent==='keys.path')a.click();});"
+        "return [links.map(function(a){return a.textContent;}),sizes];}"
+        "finally{URL.createObjectURL=made;}})()")
+    assert "keys.path" in names, "the Files button lists %s" % names
+    assert offered == [size], "the download of keys.path holds %s bytes, not %d" % (offered, size)
 
 
 def alt_enter(browser):
