@@ -42,9 +42,93 @@ const char* kindRefused(unsigned mode) {
     return S_ISDIR(mode) ? "it is a folder" : "it is not a regular file";
 }
 
+// True, with the reason, when name would be written into the program's data: a folder of
+// the data tree, or one of the data files itself.
+bool refusedAsData(const char* name, String& reason);
+
 } // namespace
 
 #if defined(_WIN32)
+
+namespace {
+
+// A name as its full path, with "\" between its parts and "." and ".." folded away (links,
+// rare on Windows, are not followed); names that differ only in case are one.
+std::string resolvedPath(const std::string& path) {
+    std::string text = path;
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    const bool rooted = (text.size() >= 2 && text[1] == ':') || (!text.empty() && text[0] == '\\');
+    if (!rooted) {
+        char folder[4096];
+        if (!currentFolder(folder, sizeof folder)) return std::string();
+        std::string base = folder;
+        for (char& c : base)
+            if (c == '/') c = '\\';
+        text = base + "\\" + text;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\\', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (parts.size() > 1) parts.pop_back();
+        } else if (part != "." && (!part.empty() || parts.empty())) {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string full;
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (i) full += '\\';
+        full += parts[i];
+    }
+    return full;
+}
+
+bool sameLetters(const std::string& a, size_t count, const std::string& b) {
+    for (size_t i = 0; i < count; i++) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool within(const std::string& path, const std::string& root) {
+    if (path.size() < root.size() || !sameLetters(path, root.size(), root)) return false;
+    return path.size() == root.size() || path[root.size()] == '\\';
+}
+
+bool isDataFile(const char* name) {
+    if (!requiredDataFiles || pathKind(name) != PATH_FILE) return false;
+    const std::string full = resolvedPath(name);
+    for (const char* const* file = requiredDataFiles; *file; file++) {
+        const std::string data = resolvedPath(*file);
+        if (data.size() == full.size() && sameLetters(data, data.size(), full)) return true;
+    }
+    return false;
+}
+
+void dataFolders(std::vector<std::string>& roots);
+
+// The data folder that the name's folder lies in, or "" when it lies in none.
+std::string dataTreeHolding(const char* name) {
+    const std::string full = resolvedPath(name);
+    const size_t separator = full.find_last_of('\\');
+    if (separator == std::string::npos) return std::string();
+    const std::string folder = full.substr(0, separator);
+    std::vector<std::string> roots;
+    dataFolders(roots);
+    for (const std::string& root : roots)
+        if (within(folder, root)) return root;
+    return std::string();
+}
+
+} // namespace
 
 // Windows has no named pipes or devices among a user's file names; folders are refused.
 FILE* openUserFileForReading(const char* name, String& reason) {
@@ -61,6 +145,7 @@ FILE* openUserFileForReading(const char* name, String& reason) {
 }
 
 FILE* createUserFile(const char* name, String& reason) {
+    if (refusedAsData(name, reason)) return nullptr;
     const PathKind kind = pathKind(name);
     if (kind == PATH_FOLDER || kind == PATH_OTHER) {
         say(reason, kind == PATH_FOLDER ? "it is a folder" : "it is not a regular file");
@@ -95,7 +180,7 @@ FILE* regularStream(int fd, const char* mode, String& reason) {
     return file;
 }
 
-std::string realFolder(const std::string& path) {
+std::string resolvedPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
@@ -115,26 +200,12 @@ void linkedRoots(const std::string& folder, std::vector<std::string>& roots) {
         const std::string path = folder + "/" + entry->d_name;
         struct stat info;
         if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
-        std::string target = realFolder(path);
+        std::string target = resolvedPath(path);
         if (target.empty() || stat(target.c_str(), &info) != 0) continue;
         if (!S_ISDIR(info.st_mode)) target = target.substr(0, target.find_last_of('/'));
         if (!target.empty()) roots.push_back(target);
     }
     closedir(listing);
-}
-
-// The folders of the data files that lie outside the working folder ("../Models", ...).
-// Started with --data at the data tree itself (or from the program's own folder), the
-// working folder has no links, and these are the data tree.
-void dataFolders(std::vector<std::string>& roots) {
-    if (!requiredDataFiles) return;
-    for (const char* const* file = requiredDataFiles; *file; file++) {
-        if (strncmp(*file, "../", 3) != 0) continue;
-        const char* end = strchr(*file + 3, '/');
-        if (!end) continue;
-        const std::string top = realFolder(std::string(*file, size_t(end - *file)));
-        if (!top.empty()) roots.push_back(top);
-    }
 }
 
 // True when name is itself one of the data files (not a link to one, which is replaced).
@@ -147,14 +218,16 @@ bool isDataFile(const char* name) {
     return false;
 }
 
+void dataFolders(std::vector<std::string>& roots);
+
 // The part of the data tree that the name's folder lies in, or "" when it lies in none.
 std::string dataTreeHolding(const char* name) {
     const std::string text = name;
     const size_t slash = text.find_last_of('/');
-    const std::string folder = realFolder(slash == std::string::npos ? "."
-                                          : slash == 0              ? "/"
-                                                                    : text.substr(0, slash));
-    const std::string working = realFolder(".");
+    const std::string folder = resolvedPath(slash == std::string::npos ? "."
+                                            : slash == 0               ? "/"
+                                                                       : text.substr(0, slash));
+    const std::string working = resolvedPath(".");
     if (folder.empty() || working.empty()) return std::string();
     std::vector<std::string> roots;
     linkedRoots(".", roots);
@@ -181,16 +254,7 @@ FILE* openUserFileForReading(const char* name, String& reason) {
 }
 
 FILE* createUserFile(const char* name, String& reason) {
-    const std::string tree = dataTreeHolding(name);
-    if (!tree.empty()) {
-        reason.assign("it would be written into the program's data in ");
-        reason.append(tree.c_str());
-        return nullptr;
-    }
-    if (isDataFile(name)) {
-        say(reason, "it is one of the program's data files");
-        return nullptr;
-    }
+    if (refusedAsData(name, reason)) return nullptr;
     struct stat info;
     if (lstat(name, &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
@@ -214,3 +278,35 @@ FILE* createUserFile(const char* name, String& reason) {
 }
 
 #endif
+
+namespace {
+
+// The folders of the data files that lie outside the working folder ("../Models", ...).
+// Started with --data at the data tree itself (or from the program's own folder), the
+// working folder has no links, and these are the data tree.
+void dataFolders(std::vector<std::string>& roots) {
+    if (!requiredDataFiles) return;
+    for (const char* const* file = requiredDataFiles; *file; file++) {
+        if (strncmp(*file, "../", 3) != 0) continue;
+        const char* end = strchr(*file + 3, '/');
+        if (!end) continue;
+        const std::string top = resolvedPath(std::string(*file, size_t(end - *file)));
+        if (!top.empty()) roots.push_back(top);
+    }
+}
+
+bool refusedAsData(const char* name, String& reason) {
+    const std::string tree = dataTreeHolding(name);
+    if (!tree.empty()) {
+        reason.assign("it would be written into the program's data in ");
+        reason.append(tree.c_str());
+        return true;
+    }
+    if (isDataFile(name)) {
+        say(reason, "it is one of the program's data files");
+        return true;
+    }
+    return false;
+}
+
+} // namespace

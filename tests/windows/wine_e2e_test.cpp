@@ -243,6 +243,18 @@ size_t logFrames(const std::string& log) {
 TEST(CameraPath, RecordAndPlayBackWritesDemoLog) {
     WineSession s;
     START_OR_FAIL(s);
+    // The download's Dof folder is the data tree itself: its data files are never written.
+    EXPECT_EQ(s.dof.command("demorec LightMap.dds"),
+              (std::vector<std::string>{"Error recording demo",
+                                        "Cannot write LightMap.dds: it is one of the program's "
+                                        "data files"}));
+    const std::vector<std::string> intoModels = s.dof.command("demorec ..\\Models\\new.path");
+    ASSERT_EQ(intoModels.size(), 2u);
+    EXPECT_EQ(intoModels[1].rfind("Cannot write ..\\Models\\new.path: it would be written into "
+                                  "the program's data in ",
+                                  0),
+              0u)
+        << intoModels[1];
     EXPECT_EQ(s.dof.command("demorec flight.path"),
               std::vector<std::string>{"Demo recording initialized"});
     s.dof.desktop.keyDown("Up");
