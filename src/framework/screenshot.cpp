@@ -14,6 +14,7 @@
 #include "framework/application.h"
 #include "framework/settings.h"
 #include "image/image.h"
+#include "platform/text_encoding.h"
 
 #ifndef O_BINARY
 #define O_BINARY 0
@@ -51,10 +52,16 @@ void clearStatusLine() {
     statusSeconds = 0;
 }
 
-void shortFolderName(const char* folder, String& text) {
+void shortFolderName(const char* path, String& text) {
     const size_t most = 40;
-    const char* home = getenv("HOME");
-    size_t homeLength = home ? strlen(home) : 0;
+    // Paths are UTF-8 and the overlay's font is Latin-1: the name is shown as the font can
+    // show it, and shortened by the characters it shows.
+    const std::string shownPath = platform::utf8ToShownLatin1(path);
+    const char* folder = shownPath.c_str();
+    const char* homeVariable = getenv("HOME");
+    const std::string shownHome = platform::utf8ToShownLatin1(homeVariable ? homeVariable : "");
+    const char* home = shownHome.c_str();
+    size_t homeLength = strlen(home);
     while (homeLength > 1 && home[homeLength - 1] == '/')
         homeLength--;
     text.assign("");

@@ -16,9 +16,18 @@ std::string latin1ToUtf8(const char* text) {
     return out;
 }
 
-std::string utf8ToLatin1(const char* text) {
+namespace {
+
+// unshown: what a character without a Latin-1 byte becomes (0: nothing). A run of bytes
+// that are not UTF-8 becomes one such mark, not one a byte.
+std::string toLatin1(const char* text, char unshown) {
     std::string out;
     const unsigned char* p = (const unsigned char*)text;
+    bool inBadRun = false;
+    auto mark = [&](bool malformed) {
+        if (unshown && !(malformed && inBadRun)) out.push_back(unshown);
+        inBadRun = malformed;
+    };
     while (*p) {
         unsigned code, least;
         int extra;
@@ -40,6 +49,7 @@ std::string utf8ToLatin1(const char* text) {
             least = 0x10000;
         } else {
             p++; // a continuation byte without its lead, or no UTF-8 lead at all
+            mark(true);
             continue;
         }
         p++;
@@ -52,9 +62,24 @@ std::string utf8ToLatin1(const char* text) {
             }
             code = (code << 6) | (*p++ & 0x3F);
         }
-        if (whole && code >= least && code > 0 && code < 0x100) out.push_back((char)code);
+        if (whole && code >= least && code > 0 && code < 0x100) {
+            out.push_back((char)code);
+            inBadRun = false;
+        } else {
+            mark(!whole || code < least || code == 0);
+        }
     }
     return out;
+}
+
+} // namespace
+
+std::string utf8ToLatin1(const char* text) {
+    return toLatin1(text, 0);
+}
+
+std::string utf8ToShownLatin1(const char* text) {
+    return toLatin1(text, '?');
 }
 
 } // namespace platform

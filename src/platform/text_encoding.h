@@ -14,5 +14,9 @@ std::string latin1ToUtf8(const char* text);
 // that are not well-formed UTF-8 (overlong forms, stray continuation bytes, cut-off
 // sequences) are dropped.
 std::string utf8ToLatin1(const char* text);
+// The same for text shown to the user in the program's font (a folder's name): a character
+// it has no byte for shows as '?', and so does a run of bytes that are not UTF-8, so that
+// the user sees that something is there.
+std::string utf8ToShownLatin1(const char* text);
 
 } // namespace platform

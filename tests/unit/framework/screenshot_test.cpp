@@ -255,6 +255,13 @@ TEST(ShortFolderName, HomeIsATildeAndALongFolderKeepsItsEnd) {
          ".../of pictures/taken/Desktop"},
         {"/mnt/x0123456789012345678901234567890123456789",
          "...3456789012345678901234567890123456789"},
+        // The overlay's font is Latin-1: a UTF-8 name is shown in it, a letter it lacks as '?',
+        // and it is shortened by the characters shown, not by its bytes (51 here).
+        {"/home/ann/\xC3\x81rea de trabalho", "~/\xC1rea de trabalho"},
+        {"/home/ann/Micha\xC5\x82/Desktop", "~/Micha?/Desktop"},
+        {"/srv/\xD0\xA0\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x87\xD0\xB8\xD0\xB9 "
+         "\xD1\x81\xD1\x82\xD0\xBE\xD0\xBB/and a long folder name",
+         "/srv/??????? ???\?/and a long folder name"},
     };
     for (const auto& c : cases) {
         String text;
