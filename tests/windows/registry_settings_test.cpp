@@ -192,20 +192,23 @@ TEST(RegistryKeys, NullKeysAreRefused) {
 
 namespace {
 
-TEST_F(RegistrySettings, AFirstRunSavesTheElevenSettingsAsDwords) {
+TEST_F(RegistrySettings, AFirstRunSavesEverySettingAsADword) {
     loadSettings();
     WindowedLeft = 8;
     WindowedRight = 808;
     saveSettings();
     auto values = userValues();
     const std::map<std::string, DWORD> expected = {
-        {"MouseSpeed", 5},      {"InvertMouse", 1}, {"ShowFPS", 1},          {"WindowedLeft", 8},
-        {"WindowedRight", 808}, {"WindowedTop", 0}, {"WindowedBottom", 600}, {"Fullscreen", 0},
-        {"Width", 1024},        {"Height", 768},    {"RefreshRate", 85}};
+        {"MouseSpeed", 5},       {"InvertMouse", 1}, {"ShowFPS", 1},          {"WindowedLeft", 8},
+        {"WindowedRight", 808},  {"WindowedTop", 0}, {"WindowedBottom", 600}, {"Fullscreen", 0},
+        {"Width", 1024},         {"Height", 768},    {"RefreshRate", 85},     {"VSync", 0},
+        {"ScreenshotFormat", 0}, {"ViewSize", 0},    {"RefineWhenStill", 1},  {"AntiAliasing", 1},
+        {"WindowedMaximized", 0}};
     for (const auto& e : expected) {
         ASSERT_EQ(values.count(e.first), 1u) << e.first;
         EXPECT_EQ(values[e.first], std::make_pair((DWORD)REG_DWORD, e.second)) << e.first;
     }
+    EXPECT_EQ(values.size(), expected.size()) << "a value the program does not know of";
     putInteger(HKEY_CURRENT_USER, "ShowFPS", 0);
     settingsStore.release();
     loadSettings();
