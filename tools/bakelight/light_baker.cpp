@@ -80,6 +80,9 @@ BakeSettings levelBakeSettings() {
     // The dais lamp burns just under its lantern (the level's fixture), whose underside it
     // lights to a glow; it has no flare, and the lantern keeps its light off the vault.
     s.lamps.push_back({{1980, 292, 455}, {1.0f, 0.88f, 0.74f}, 6});
+    // The aisles' lanterns, likewise without flares: a pool on each aisle's floor.
+    s.lamps.push_back({{-200, 142, 880}, {0.8f, 0.70f, 0.58f}, 6});
+    s.lamps.push_back({{1100, 142, 30}, {0.8f, 0.70f, 0.58f}, 6});
     s.albedo[0] = {0.50f, 0.33f, 0.20f};
     s.albedo[1] = {0.66f, 0.48f, 0.31f};
     s.albedo[2] = {0.74f, 0.70f, 0.62f};
@@ -87,9 +90,11 @@ BakeSettings levelBakeSettings() {
     // own light and dark, little ambient lift.
     s.pool = 0.25f;
     s.ambient = {0.01f, 0.01f, 0.012f};
-    s.bounce = 0.8f;
+    s.bounce = 0.4f;
+    s.fill = 0.0f;
+    s.shadowRays = 64;
     s.tone.lift = 1.0f;
-    s.tone.exposure = 2.0f;
+    s.tone.exposure = 3.0f;
     return s;
 }
 
@@ -110,6 +115,62 @@ vec3 texelPosition(const vec3 q[4], unsigned i, unsigned j, unsigned w, unsigned
     // (0,0) (1,1) (0,1).
     if (s >= t) return q[0] + s * (q[1] - q[0]) + t * (q[2] - q[1]);
     return q[0] + s * (q[2] - q[3]) + t * (q[3] - q[0]);
+}
+
+namespace {
+
+// p - a as x * u + y * v in the plane of u and v (least squares off it).
+void solve(const vec3& u, const vec3& v, const vec3& d, float& x, float& y) {
+    const float uu = dot(u, u), uv = dot(u, v), vv = dot(v, v);
+    const float du = dot(d, u), dv = dot(d, v), det = uu * vv - uv * uv;
+    if (!(std::fabs(det) > 1e-12f)) {
+        x = y = 0;
+        return;
+    }
+    x = (du * vv - dv * uv) / det;
+    y = (dv * uu - du * uv) / det;
+}
+
+float clamp01(float x) {
+    return std::min(std::max(x, 0.0f), 1.0f);
+}
+
+} // namespace
+
+void quadCoordinates(const vec3 q[4], const vec3& p, float& s, float& t) {
+    // Triangle (Q0, Q1, Q2) carries (0,0) (1,0) (1,1): p = Q0 + a (Q1 - Q0) + b (Q2 - Q0)
+    // has (a + b, b); triangle (Q0, Q2, Q3) carries (0,0) (1,1) (0,1): p = Q0 + a (Q2 - Q0)
+    // + b (Q3 - Q0) has (a, a + b). The point lies in the one whose coordinates are not
+    // negative (the diagonal belongs to both).
+    const vec3 d = p - q[0];
+    float a, b;
+    solve(q[1] - q[0], q[2] - q[0], d, a, b);
+    if (a >= -1e-4f && b >= -1e-4f) {
+        s = clamp01(a + b);
+        t = clamp01(b);
+        return;
+    }
+    solve(q[2] - q[0], q[3] - q[0], d, a, b);
+    s = clamp01(a);
+    t = clamp01(a + b);
+}
+
+vec3 quadNormal(const vec3 q[4]) {
+    return cross(q[1] - q[0], q[2] - q[0]);
+}
+
+std::vector<vec3> levelQuadCorners(const Model& model) {
+    std::vector<vec3> corners;
+    for (unsigned b = 0; b < model.batches.count; b++) {
+        const Batch& batch = *model.batches.items[b];
+        for (unsigned q = 0; q < batch.indexCount / 6; q++) {
+            unsigned i6[6];
+            levelQuadIndices(batch, q, i6);
+            for (unsigned k : {0u, 1u, 2u, 5u})
+                corners.push_back(levelVertexPosition(batch, i6[k]));
+        }
+    }
+    return corners;
 }
 
 vec3 BakeContext::directAt(const vec3& point, const vec3& normal, uint32_t seed) {
@@ -176,27 +237,25 @@ vec3 BakeContext::indirectAt(const vec3& point, const vec3& normal, uint32_t see
         if (length(hit - origin) > set.ambientReach) open++;
         const LightmapFrame* frame = (const LightmapFrame*)user;
         // Only the front of a surface sends light back.
-        if (direct && frame && dot(cross(frame->edgeU, frame->edgeV), dir) < 0)
-            gathered += direct->leaving(frame, hit, set);
+        if (direct && frame && direct->facing(frame, dir)) gathered += direct->leaving(frame, hit, set);
     }
     float openness = (float)open / (float)n;
     return gathered * (set.bounce / (float)n) + set.ambient * (0.25f + 0.75f * openness);
 }
 
+bool PassLight::facing(const LightmapFrame* frame, const vec3& direction) const {
+    unsigned k = (unsigned)(frame - layout->frames.items);
+    if (k >= layout->rects.count || (size_t)k * 4 + 4 > corners->size()) return false;
+    return dot(quadNormal(&(*corners)[(size_t)k * 4]), direction) < 0;
+}
+
 vec3 PassLight::leaving(const LightmapFrame* frame, const vec3& point,
                         const BakeSettings& settings) const {
     unsigned k = (unsigned)(frame - layout->frames.items);
-    if (k >= layout->rects.count) return {0, 0, 0};
+    if (k >= layout->rects.count || (size_t)k * 4 + 4 > corners->size()) return {0, 0, 0};
     const LightmapRect& r = layout->rects.items[k];
-    // Where the point lies in the quad's frame (exact for parallelograms, close for
-    // the trapezoids of the vaults).
-    vec3 d = point - frame->origin;
-    float uu = dot(frame->edgeU, frame->edgeU), uv = dot(frame->edgeU, frame->edgeV);
-    float vv = dot(frame->edgeV, frame->edgeV);
-    float du = dot(d, frame->edgeU), dv = dot(d, frame->edgeV), det = uu * vv - uv * uv;
-    if (!(std::fabs(det) > 1e-6f)) return {0, 0, 0};
-    float s = std::min(std::max((du * vv - dv * uv) / det, 0.0f), 1.0f);
-    float t = std::min(std::max((dv * uu - du * uv) / det, 0.0f), 1.0f);
+    float s, t;
+    quadCoordinates(&(*corners)[(size_t)k * 4], point, s, t);
     float fx = s * (float)(r.width - 1), fy = t * (float)(r.height - 1);
     unsigned x0 = std::min((unsigned)fx, r.width - 1), y0 = std::min((unsigned)fy, r.height - 1);
     unsigned x1 = std::min(x0 + 1, r.width - 1), y1 = std::min(y0 + 1, r.height - 1);
@@ -285,7 +344,8 @@ void bakeLightmap(const Model& model, const LightmapLayout& layout, const BspTre
     for (unsigned b = 0; b < model.batches.count; b++)
         for (unsigned q = 0; q < model.batches.items[b]->indexCount / 6; q++)
             batchOfQuad.push_back((int)b);
-    PassLight source{&layout, &direct, &batchOfQuad};
+    const std::vector<vec3> corners = levelQuadCorners(model);
+    PassLight source{&layout, &direct, &batchOfQuad, &corners};
 
     for (int pass = 0; pass < passes; pass++) {
         const bool last = pass == passes - 1;

@@ -85,9 +85,12 @@ struct PassLight {
     const LightmapLayout* layout = nullptr;
     const std::vector<vec3>* texels = nullptr; // atlas-sized, linear light
     const std::vector<int>* batchOfQuad = nullptr;
+    const std::vector<vec3>* corners = nullptr; // Q0..Q3 of every quad, in the layout's order
     // The light leaving the surface at `point` of the quad whose frame the tree
     // returned: the pass's light there times its colour.
     vec3 leaving(const LightmapFrame* frame, const vec3& point, const BakeSettings& settings) const;
+    // Whether a ray along `direction` meets the front of that quad.
+    bool facing(const LightmapFrame* frame, const vec3& direction) const;
 };
 
 // The light at one point with its normal; `seed` picks the ray directions.
@@ -128,3 +131,15 @@ float srgbDecode(float encoded);
 // World position of texel (i, j) of a w x h rectangle over the quad Q0..Q3: the
 // same mapping the two drawn triangles give their lightmap coordinates.
 vec3 texelPosition(const vec3 q[4], unsigned i, unsigned j, unsigned w, unsigned h);
+
+// The other way: where a point of the quad Q0..Q3 lies in its rectangle, as s and t in
+// 0..1 (each of the two triangles maps affinely, so this is exact for any quad the level
+// draws, the vaults' trapezoids and the two-facet quads above them too).
+void quadCoordinates(const vec3 q[4], const vec3& p, float& s, float& t);
+
+// The side a quad is seen from: the normal of its triangle (Q0, Q1, Q2), unnormalised.
+// (The frame's two edges from Q0 make it only where the quad is convex at Q0.)
+vec3 quadNormal(const vec3 q[4]);
+
+// The four corners of every quad of a level model, in the layout's order.
+std::vector<vec3> levelQuadCorners(const Model& model);

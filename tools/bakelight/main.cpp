@@ -38,6 +38,7 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
             batchOfQuad.push_back(b);
     vec3 right = {std::cos(-yaw), 0, -std::sin(-yaw)}, up = {0, 1, 0},
          forward = {std::sin(-yaw), 0, std::cos(-yaw)};
+    const std::vector<vec3> corners = levelQuadCorners(model);
     float t = std::tan(0.75f);
     std::vector<uint8_t> pixels(width * height * 3, 0);
     for (int y = 0; y < height; y++)
@@ -50,12 +51,8 @@ bool writePreview(const char* path, const Model& model, const LightmapLayout& la
             if (!tree.intersect(eye, eye + dir * 32768.0f, &hit, true, &user) || !user) continue;
             const LightmapFrame* f = (const LightmapFrame*)user;
             unsigned k = (unsigned)(f - layout.frames.items);
-            // Coordinates in the quad's frame (exact for parallelograms).
-            vec3 d = hit - f->origin;
-            float uu = dot(f->edgeU, f->edgeU), uv = dot(f->edgeU, f->edgeV),
-                  vv = dot(f->edgeV, f->edgeV);
-            float du = dot(d, f->edgeU), dv = dot(d, f->edgeV), det = uu * vv - uv * uv;
-            float s = (du * vv - dv * uv) / det, tt = (dv * uu - du * uv) / det;
+            float s, tt;
+            quadCoordinates(&corners[(size_t)k * 4], hit, s, tt);
             float lu = (f->lightmapOrigin.x + f->scale[0] * s) * baked.width - 0.5f;
             float lv = (f->lightmapOrigin.y + f->scale[3] * tt) * baked.height - 0.5f;
             int x0 = (int)std::floor(lu), y0 = (int)std::floor(lv);

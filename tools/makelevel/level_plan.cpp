@@ -1,6 +1,7 @@
 // Level description parser and quad builder; see level_plan.h for the format's ideas
 // and assets/quarnel.level for the format itself.
 #include "makelevel/level_plan.h"
+#include "scene/lightmap_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,20 @@ bool parseLevelPlan(const std::string& text, LevelPlan& plan, std::string& error
             }
             if (!(in >> batch) || !parseBatch(batch, kind.sideBatch))
                 return fail("expected a batch: floor, walls or stone");
+            if (word == "arch") {
+                std::streampos at = in.tellg();
+                std::string count;
+                if ((in >> count) && count.compare(0, 2, "//") != 0) {
+                    char* end = nullptr;
+                    long n = std::strtol(count.c_str(), &end, 10);
+                    if (*end != 0 || n < 4 || n > 32)
+                        return fail("expected the arch's number of facets, 4 to 32");
+                    kind.archSegments = (int)n;
+                } else {
+                    in.clear();
+                    in.seekg(at);
+                }
+            }
             for (const CellKind& other : plan.kinds)
                 if (other.symbol == kind.symbol) return fail("plan character defined twice");
             plan.kinds.push_back(kind);
@@ -106,11 +121,16 @@ bool parseLevelPlan(const std::string& text, LevelPlan& plan, std::string& error
                 return fail("a box's upper corner must lie above its lower one on every axis");
             if (!(in >> batch) || !parseBatch(batch, box.batch))
                 return fail("expected a batch: floor, walls or stone");
-            std::streampos at = in.tellg();
-            box.openBelow = (in >> open) && open == "open";
-            if (!box.openBelow) {
+            box.openBelow = box.openAbove = false;
+            for (;;) {
+                std::streampos at = in.tellg();
+                if ((in >> open) && (open == "open" || open == "hung")) {
+                    (open == "open" ? box.openBelow : box.openAbove) = true;
+                    continue;
+                }
                 in.clear();
                 in.seekg(at);
+                break;
             }
             plan.boxes.push_back(box);
         } else if (word == "texscale") {
@@ -325,10 +345,68 @@ float archAlong(float a0, float a1, int k, int n) {
     return 0.5f * (a0 + a1) - 0.5f * (a1 - a0) * std::cos(angle);
 }
 
-// Segments of a vault: 4 for small ones, 6 above 300 units of span (even, so the
-// back wall under it splits into quads, see below).
-int archSegments(float span) {
+// Facets of a vault unless the level says: 4 for small ones, 6 above 300 units of span.
+int archSegments(const CellKind& kind, float span) {
+    if (kind.archSegments > 0) return kind.archSegments;
     return span > 300 ? 6 : 4;
+}
+
+// The face above a vault of `segments` facets, from its curve (`curve`(s): position
+// along the vault and height of the facets' ends) up to the ceiling of the cell beside
+// it, handed to `emit` as quads of (along, height) corners. Each facet is an edge of a
+// quad, and each quad costs a lightmap rectangle of at least 8 x 8 texels (its size
+// follows the two edges from its first corner), so the face is cut whichever of two
+// ways costs the fewer texels:
+// - a strip from each facet up to the ceiling, its first corner at its shorter side;
+// - fans: each half of the face seen from its upper outer corner, two facets to a quad
+//   (its first corner where the two facets meet, so that its rectangle follows them;
+//   its two triangles are the fan's), and the middle between both corners in one quad,
+//   or in two with the facet that an odd half leaves over. The quads are not convex,
+//   so their frames' edges do not give their side: see quadNormal in the baker.
+template <class Curve, class Emit>
+void spandrel(int segments, float top, float ceiling, Curve curve, Emit emit) {
+    struct Quad {
+        vec2 p[4];
+    };
+    auto side = [](vec2 a, vec2 b) {
+        return lightmapSide(std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)));
+    };
+    auto cost = [&](const std::vector<Quad>& quads) {
+        unsigned texels = 0;
+        for (const Quad& q : quads)
+            texels += side(q.p[0], q.p[1]) * side(q.p[0], q.p[3]);
+        return texels;
+    };
+    const int middle = segments / 2;
+    std::vector<Quad> best;
+    for (int s = 0; s < segments; s++) {
+        const vec2 p = curve(s), q = curve(s + 1);
+        if (q.y > p.y)
+            best.push_back({{q, p, vec2{p.x, ceiling}, vec2{q.x, ceiling}}});
+        else
+            best.push_back({{p, q, vec2{q.x, ceiling}, vec2{p.x, ceiling}}});
+    }
+    if (segments % 2 == 0 && segments >= 4 && ceiling > top) {
+        std::vector<Quad> fans;
+        const vec2 low = {curve(0).x, ceiling}, high = {curve(segments).x, ceiling},
+                   above = {curve(middle).x, ceiling};
+        for (int s = 0; s + 2 <= middle; s += 2)
+            fans.push_back({{curve(s + 1), curve(s + 2), low, curve(s)}});
+        int right = middle;
+        if (middle % 2 == 0) {
+            fans.push_back({{curve(middle), high, above, low}});
+        } else {
+            // The facet of each half that no pair takes goes with its half of the middle.
+            fans.push_back({{curve(middle), curve(middle + 1), high, above}});
+            fans.push_back({{curve(middle), above, low, curve(middle - 1)}});
+            right = middle + 1;
+        }
+        for (int s = right; s + 2 <= segments; s += 2)
+            fans.push_back({{curve(s + 1), curve(s + 2), high, curve(s)}});
+        if (cost(fans) < cost(best)) best.swap(fans);
+    }
+    for (const Quad& q : best)
+        emit(q.p[0], q.p[1], q.p[2], q.p[3]);
 }
 
 // Greedy rectangles over cells that share a key, rows first.
@@ -454,7 +532,7 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
             };
             const CellKind* sideLow = alongX ? plan.kindAt(r + 1, c) : plan.kindAt(r, c - 1);
             const CellKind* sideHigh = alongX ? plan.kindAt(r - 1, c) : plan.kindAt(r, c + 1);
-            const int segments = archSegments(a1 - a0);
+            const int segments = archSegments(*k, a1 - a0);
             // The soffit's texture runs along the curve, unrolled, so it does not break at
             // each facet.
             float arc = a0;
@@ -475,15 +553,22 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
                                     {b1 * sink.scale, v0}};
                 sink.add(point(aS, b0, yS), point(aE, b0, yE), point(aE, b1, yE), point(aS, b1, yS),
                          uv, down, k->sideBatch);
-                // Towards an open neighbour, the face above the vault up to its ceiling.
-                for (int side = 0; side < 2; side++) {
-                    const CellKind* n = side == 0 ? sideLow : sideHigh;
-                    if (n->solid) continue;
-                    float b = side == 0 ? b0 : b1;
-                    vec3 out = point(0, side == 0 ? -1.0f : 1.0f, 0) - point(0, 0, 0);
-                    sink.add(point(aS, b, yS), point(aE, b, yE), point(aE, b, n->ceilingY),
-                             point(aS, b, n->ceilingY), out, k->sideBatch);
-                }
+            }
+            // Towards an open neighbour, the face above the vault up to its ceiling.
+            for (int side = 0; side < 2; side++) {
+                const CellKind* n = side == 0 ? sideLow : sideHigh;
+                if (n->solid) continue;
+                float b = side == 0 ? b0 : b1;
+                vec3 out = point(0, side == 0 ? -1.0f : 1.0f, 0) - point(0, 0, 0);
+                spandrel(
+                    segments, k->archTopY, n->ceilingY,
+                    [&](int s) {
+                        return vec2{archAlong(a0, a1, s, segments), archHeight(*k, s, segments)};
+                    },
+                    [&](vec2 p0, vec2 p1, vec2 p2, vec2 p3) {
+                        sink.add(point(p0.x, b, p0.y), point(p1.x, b, p1.y), point(p2.x, b, p2.y),
+                                 point(p3.x, b, p3.y), out, k->sideBatch);
+                    });
             }
             // Towards a solid neighbour, the back wall under the vault above the springing
             // (the grid faces end at the springing): trapezoids under each segment, except
@@ -516,7 +601,7 @@ std::vector<LevelQuad> buildLevelQuads(const LevelPlan& plan) {
         sink.rectangle(vec3{h.x, l.y, l.z}, dy, dz, {1, 0, 0}, b.batch);
         sink.rectangle(l, dx, dy, {0, 0, -1}, b.batch);
         sink.rectangle(vec3{l.x, l.y, h.z}, dx, dy, {0, 0, 1}, b.batch);
-        sink.rectangle(vec3{l.x, h.y, l.z}, dx, dz, {0, 1, 0}, b.batch);
+        if (!b.openAbove) sink.rectangle(vec3{l.x, h.y, l.z}, dx, dz, {0, 1, 0}, b.batch);
         if (!b.openBelow) sink.rectangle(l, dx, dz, {0, -1, 0}, b.batch);
     }
 

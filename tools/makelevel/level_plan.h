@@ -34,6 +34,7 @@ struct CellKind {
     // Arch: the ceiling rises from ceilingY at the cell's ends to archTopY in its middle.
     int archAxis = -1; // -1 none, 0 along x, 2 along z
     float archTopY = 0;
+    int archSegments = 0; // facets of the vault; 0: by its span
     int floorBatch = BatchFloor;
     int ceilingBatch = BatchStone;
 };
@@ -55,7 +56,8 @@ struct LevelPlan {
     struct Box {
         vec3 low, high;
         int batch;
-        bool openBelow;
+        bool openBelow; // "open": no bottom face (a shade open below)
+        bool openAbove; // "hung": no top face (it hangs from the ceiling it touches)
     };
     std::vector<Box> boxes;
     float textureScale = 1.0f / 320.0f; // base texture repeats per world unit

@@ -294,7 +294,7 @@ TEST_F(Picture_, AntiAliasedEdgesComeCloseToSixteenSamplesAPixel) {
     EXPECT_LE(moved, before * 0.4);
 }
 
-// The six places of the lighting's contact sheets (docs/lighting-*.jpg): position, then
+// The six places of the light's contact sheets (docs/contrast-*.jpg): position, then
 // pitch and yaw.
 const struct Place {
     const char* name;
@@ -329,8 +329,9 @@ float meanLuminance(const Picture& p) {
 }
 
 // Every place has its light and its dark, and none is a dim murk: the mean luminance is at
-// least 50 of 255 and the 5th to 95th percentiles span at least 70 (the lighting before had
-// places of a mean of 42 and a span of 38). The figures are printed for the record.
+// least 50 of 255 and the 5th to 95th percentiles span at least 120 (the flat lighting of
+// before had places of a mean of 42 and a span of 38). The figures are printed for the
+// record.
 TEST_F(Picture_, EveryPlaceHasLightAndDark) {
     app->aperture = 0;
     AntiAliasing = SETTING_ON;
@@ -346,7 +347,7 @@ TEST_F(Picture_, EveryPlaceHasLightAndDark) {
         const float low = percentile(p, 0.05), high = percentile(p, 0.95), mean = meanLuminance(p);
         printf("%-13s luminance mean %5.1f, 5th percentile %5.1f, 95th %5.1f, spread %5.1f\n",
                place.name, mean, low, high, high - low);
-        EXPECT_GE(high - low, 70.0f);
+        EXPECT_GE(high - low, 120.0f);
         EXPECT_GE(mean, 50.0f);
     }
 }

@@ -1,5 +1,6 @@
 // The built level "Map.vorn": within the program's limits, inside its lightmap atlas,
 // closed around the camera's start and the lamps, every face wound towards the room.
+#include "bakelight/light_baker.h"
 #include "data_files.h"
 #include "scene/bsp_tree.h"
 #include "scene/lightmap_layout.h"
@@ -52,6 +53,7 @@ TEST_F(Level, IsClosedAndWoundTowardsTheRoomFromTheStartAndTheLamps) {
     const vec3 points[] = {{-390, -120, 390},  {800, 0, 750},      {-400, 0, 160},
                            {-400, -100, 1010}, {-400, -100, -100}, {-850, -100, 30},
                            {1700, -100, 880},  {1950, 0, 455},     {2130, 0, 455}};
+    const std::vector<vec3> corners = levelQuadCorners(model);
     std::mt19937 random(11);
     std::normal_distribution<float> normal;
     for (const vec3& from : points) {
@@ -64,8 +66,8 @@ TEST_F(Level, IsClosedAndWoundTowardsTheRoomFromTheStartAndTheLamps) {
                 misses++;
                 continue;
             }
-            const LightmapFrame* frame = (const LightmapFrame*)user;
-            if (dot(cross(frame->edgeU, frame->edgeV), dir) >= 0) backFaces++;
+            const size_t k = (size_t)((const LightmapFrame*)user - layout.frames.items);
+            if (dot(quadNormal(&corners[k * 4]), dir) >= 0) backFaces++;
         }
         EXPECT_EQ(misses, 0) << "rays escape from (" << from.x << ", " << from.y << ", " << from.z
                              << ")";

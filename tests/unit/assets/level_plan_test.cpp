@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -111,6 +113,9 @@ TEST(LevelPlan, BadPlansAreRefusedWithAReason) {
          "60 x stone\n"
          "row ####\nrow #c##\nrow #l##\nrow ####\n",
          "rise above its top"},
+        {"arch c 0 20 60 x stone 3\n", "number of facets, 4 to 32"},
+        {"arch c 0 20 60 x stone 8x\n", "number of facets, 4 to 32"},
+        {"arch c 0 20 60 x stone 40\n", "number of facets, 4 to 32"},
     };
     for (const Case& c : cases) {
         LevelPlan plan;
@@ -144,4 +149,92 @@ TEST(LevelPlan, SyntaxErrorsNameTheLine) {
     LevelPlan other;
     EXPECT_FALSE(parseLevelPlan("solid # marble\n", other, error));
     EXPECT_NE(error.find("batch"), std::string::npos) << error;
+}
+
+// A vault between a high room and a low one, of any number of facets: the faces above it
+// on both sides (cut in strips, strips and rectangles, or fans of two facets a quad,
+// whichever costs the atlas least) cover exactly the wall between the vault's curve and
+// each room's ceiling, face the room and leave no gap a ray could pass.
+TEST(LevelPlan, VaultsOfAnyFacetCountCloseTheWallsAboveThem) {
+    for (int facets : {4, 5, 6, 8, 10, 12, 16}) {
+        SCOPED_TRACE(facets);
+        const std::string text = "x 0 100 420 520\nz 600 500 400 340 240 140\n"
+                                 "solid # walls\nopen h 0 400 walls\nopen l 0 130 walls\n"
+                                 "arch A 0 50 120 x stone " +
+                                 std::to_string(facets) +
+                                 "\nrow ###\nrow #h#\nrow #A#\nrow #l#\nrow ###\n";
+        LevelPlan plan;
+        std::string error;
+        ASSERT_TRUE(parseLevelPlan(text, plan, error)) << error;
+        ASSERT_TRUE(checkLevelPlan(plan, error)) << error;
+        std::vector<LevelQuad> quads = buildLevelQuads(plan);
+        ASSERT_TRUE(checkLevelQuads(quads, error)) << error;
+        int soffit = 0;
+        double underCurve = 0, above[2] = {0, 0};
+        for (const LevelQuad& q : quads) {
+            const vec3* c = q.corner;
+            bool front = false, back = false;
+            for (int k = 0; k < 4; k++) {
+                front = front || c[k].z == 400;
+                back = back || c[k].z == 340;
+            }
+            if (front && back && c[0].y > 0) {
+                // A facet of the curve (a flat one at the top too, with an odd count).
+                soffit++;
+                float a0 = c[0].x, a1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+                for (int k = 1; k < 4; k++) {
+                    if (c[k].x < a0) a0 = c[k].x, y0 = c[k].y;
+                    if (c[k].x > a1) a1 = c[k].x, y1 = c[k].y;
+                }
+                underCurve += (a1 - a0) * (y0 + y1) * 0.5;
+                continue;
+            }
+            for (int side = 0; side < 2; side++) {
+                const float z = side == 0 ? 400.0f : 340.0f;
+                bool inPlane = true;
+                for (int k = 0; k < 4; k++)
+                    inPlane = inPlane && c[k].z == z && c[k].x >= 100 && c[k].x <= 420;
+                if (inPlane)
+                    above[side] += 0.5 * (length(cross(c[1] - c[0], c[2] - c[0])) +
+                                          length(cross(c[2] - c[0], c[3] - c[0])));
+            }
+        }
+        EXPECT_EQ(soffit, facets);
+        EXPECT_NEAR(above[0], 320.0 * 400 - underCurve, 1.0) << "towards the high room";
+        EXPECT_NEAR(above[1], 320.0 * 130 - underCurve, 1.0) << "towards the low room";
+        EXPECT_EQ(leaksFrom(quads, {260, 200, 450}, 3000), 0);
+        EXPECT_EQ(leaksFrom(quads, {260, 60, 290}, 3000), 0);
+        EXPECT_EQ(leaksFrom(quads, {260, 80, 370}, 3000), 0); // under the vault
+    }
+}
+
+// A fixture drops the face it is open at: "open" its bottom, "hung" its top.
+TEST(LevelPlan, FixturesLeaveOutTheFacesTheyAreOpenAt) {
+    const struct {
+        const char* words;
+        size_t faces;
+        bool bottom, top;
+    } cases[] = {{"", 6, true, true},
+                 {" open", 5, false, true},
+                 {" hung", 5, true, false},
+                 {" open hung", 4, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        LevelPlan plan;
+        std::string error;
+        ASSERT_TRUE(parseLevelPlan(std::string("box 0 10 0 20 50 20 stone") + c.words +
+                                       "  // a lantern\n",
+                                   plan, error))
+            << error;
+        std::vector<LevelQuad> quads = buildLevelQuads(plan);
+        EXPECT_EQ(quads.size(), c.faces);
+        bool bottom = false, top = false;
+        for (const LevelQuad& q : quads) {
+            vec3 n = cross(q.corner[1] - q.corner[0], q.corner[2] - q.corner[0]);
+            bottom = bottom || n.y < 0;
+            top = top || n.y > 0;
+        }
+        EXPECT_EQ(bottom, c.bottom);
+        EXPECT_EQ(top, c.top);
+    }
 }

@@ -137,6 +137,37 @@ TEST(LightBaker, TexelsRunFromCornerToCornerOfTheQuad) {
     EXPECT_FLOAT_EQ(topLeft.x, 25);
 }
 
+// Where a ray meets a quad, the bounce reads the texel that was baked for that point, on
+// every kind of quad the level draws: rectangles, the vaults' trapezoids and the quads of
+// two facets above them, which are not convex (their first corner is where the facets
+// meet, so the edges from it turn the wrong way round for a normal).
+TEST(LightBaker, QuadCoordinatesFindTheTexelOfEveryPoint) {
+    const struct {
+        const char* name;
+        vec3 q[4];
+    } quads[] = {
+        {"rectangle", {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}, {0, 50, 0}}},
+        {"trapezoid", {{0, 0, 0}, {100, 0, 0}, {75, 50, 0}, {25, 50, 0}}},
+        {"two facets", {{60, 40, 0}, {100, 50, 0}, {0, 300, 0}, {30, 10, 0}}},
+    };
+    for (const auto& c : quads) {
+        SCOPED_TRACE(c.name);
+        for (unsigned j = 0; j < 8; j++)
+            for (unsigned i = 0; i < 8; i++) {
+                float s = -1, t = -1;
+                quadCoordinates(c.q, texelPosition(c.q, i, j, 8, 8), s, t);
+                EXPECT_NEAR(s, i / 7.0f, 1e-4f) << i << ", " << j;
+                EXPECT_NEAR(t, j / 7.0f, 1e-4f) << i << ", " << j;
+            }
+        // Both triangles, and so the quad, face +z; the frame's edges say so only where the
+        // quad is convex at its first corner.
+        EXPECT_GT(quadNormal(c.q).z, 0);
+        EXPECT_GT(cross(c.q[2] - c.q[0], c.q[3] - c.q[0]).z, 0);
+    }
+    const vec3* dart = quads[2].q;
+    EXPECT_LT(cross(dart[1] - dart[0], dart[3] - dart[0]).z, 0);
+}
+
 TEST(LightBaker, StoredCurveIsSrgbAndEveryByteSurvivesTheRoundTrip) {
     // The frame samples the lightmap as an sRGB texture, so the baker's curve must be
     // the standard one: its fixed points, and every byte decoded and encoded again.
