@@ -237,7 +237,8 @@ vec3 BakeContext::indirectAt(const vec3& point, const vec3& normal, uint32_t see
         if (length(hit - origin) > set.ambientReach) open++;
         const LightmapFrame* frame = (const LightmapFrame*)user;
         // Only the front of a surface sends light back.
-        if (direct && frame && direct->facing(frame, dir)) gathered += direct->leaving(frame, hit, set);
+        if (direct && frame && direct->facing(frame, dir))
+            gathered += direct->leaving(frame, hit, set);
     }
     float openness = (float)open / (float)n;
     return gathered * (set.bounce / (float)n) + set.ambient * (0.25f + 0.75f * openness);

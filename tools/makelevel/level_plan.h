@@ -11,8 +11,9 @@
 // into large rectangles, to keep the lightmap atlas small.
 //
 // Arches: an arch kind is an open cell whose ceiling is a vault spanning the cell
-// along x (or z): its soffit is split into slanted quads and the faces above it
-// into trapezoids, all planar.
+// along x (or z): its soffit is split into slanted quads, one a facet, and the faces
+// above it into trapezoids or, cheaper for the lightmap atlas, into quads of two facets
+// each (not convex, but planar, and drawn as the two triangles of a fan).
 //
 // Every quad is wound clockwise seen from inside: cross(Q1 - Q0, Q2 - Q0) points
 // into the room, which is also the front side of the collision tree's planes.

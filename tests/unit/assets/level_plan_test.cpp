@@ -222,9 +222,8 @@ TEST(LevelPlan, FixturesLeaveOutTheFacesTheyAreOpenAt) {
         SCOPED_TRACE(c.words);
         LevelPlan plan;
         std::string error;
-        ASSERT_TRUE(parseLevelPlan(std::string("box 0 10 0 20 50 20 stone") + c.words +
-                                       "  // a lantern\n",
-                                   plan, error))
+        ASSERT_TRUE(parseLevelPlan(
+            std::string("box 0 10 0 20 50 20 stone") + c.words + "  // a lantern\n", plan, error))
             << error;
         std::vector<LevelQuad> quads = buildLevelQuads(plan);
         EXPECT_EQ(quads.size(), c.faces);
