@@ -87,7 +87,8 @@ BakeSettings levelBakeSettings() {
     s.albedo[1] = {0.66f, 0.48f, 0.31f};
     s.albedo[2] = {0.74f, 0.70f, 0.62f};
     // Light with contrast: a bright pool under each lamp, the aisles and the dais in their
-    // own light and dark, little ambient lift.
+    // own light and dark, little ambient lift and no light that casts no shadow; the
+    // brighter exposure gives the lit parts the range the darker rest leaves them.
     s.pool = 0.25f;
     s.ambient = {0.01f, 0.01f, 0.012f};
     s.bounce = 0.4f;

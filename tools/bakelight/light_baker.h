@@ -114,8 +114,9 @@ struct BakeResult {
     double seconds = 0;
 };
 
-// The bake of the demo's level: its two lamps, where the program draws its flares,
-// and the average colours of the batches' base textures.
+// The bake of the demo's level: its lamps (the two where the program draws its flares,
+// and those under the lanterns of the dais and the aisles) and the average colours of the
+// batches' base textures.
 BakeSettings levelBakeSettings();
 
 // Bakes the lightmap of a level model that already has its layout (and the tree
