@@ -354,8 +354,14 @@ namespace {
 // coordinates, so that a box that is passed over could never have held a hit.
 const float BOX_MARGIN_RELATIVE = 1e-4f;
 const float BOX_MARGIN_ABSOLUTE = 1e-3f;
+// A segment that grazes a plane has distances to it no larger than their rounding, and the
+// crossing computed from them may then lie anywhere along the line, off the segment and off
+// the plane, yet over one of the node's triangles. A crossing beyond this share of the
+// segment from either end is no hit; within it, it is near the plane, and the box test
+// takes the segment as reaching that far too.
+const float CROSSING_SLACK = 1.0f / 1024;
 
-// The segment p0 + s (p1 - p0) for s in [0, reach], as the box test takes it. A direction
+// The segment p0 + s (p1 - p0) for s in [-CROSSING_SLACK, reach], as the box test takes it. A direction
 // of 0 along an axis is given a huge inverse instead, for which the slab test below says
 // whether p0 lies between the box's faces on that axis.
 struct SegmentSlabs {
@@ -372,8 +378,10 @@ struct SegmentSlabs {
         inverse = _mm_setr_ps(inverseOf(d.x), inverseOf(d.y), inverseOf(d.z), 0);
         xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         usable = finite(p0, d);
-        setReach(1);
+        startW = _mm_andnot_ps(xyz, _mm_set1_ps(-CROSSING_SLACK));
+        setReach(1 + CROSSING_SLACK);
     }
+    __m128 startW; // (0, 0, 0, -CROSSING_SLACK)
     __m128 reachW; // (0, 0, 0, reach)
     void setReach(float reach) {
         reachW = _mm_andnot_ps(xyz, _mm_set1_ps(reach));
@@ -381,7 +389,7 @@ struct SegmentSlabs {
     // False only where the segment up to reach surely misses the box, whose six floats come
     // one after the other. Each corner is read as four floats, the fourth (a coordinate of
     // the other corner, never a denormal as other fields might be) masked out: there the
-    // entry is 0 and the exit is reach.
+    // entry is -CROSSING_SLACK and the exit is reach.
     bool mayMeet(const vec3& low, const vec3&) const {
         if (!usable) return true;
         const __m128 lows = _mm_loadu_ps(&low.x);    // low, high.x
@@ -389,7 +397,7 @@ struct SegmentSlabs {
         const __m128 highs = _mm_shuffle_ps(shifted, shifted, _MM_SHUFFLE(0, 3, 2, 1));
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lows, origin), inverse);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(highs, origin), inverse);
-        const __m128 enters = _mm_and_ps(_mm_min_ps(t0, t1), xyz);
+        const __m128 enters = _mm_or_ps(_mm_and_ps(_mm_min_ps(t0, t1), xyz), startW);
         const __m128 leaves = _mm_or_ps(_mm_and_ps(_mm_max_ps(t0, t1), xyz), reachW);
         __m128 enter = _mm_max_ps(enters, _mm_movehl_ps(enters, enters));
         enter = _mm_max_ss(enter, _mm_shuffle_ps(enter, enter, 1));
@@ -404,7 +412,7 @@ struct SegmentSlabs {
         inverse = vec3{inverseOf(d.x), inverseOf(d.y), inverseOf(d.z)};
         usable = finite(p0, d);
     }
-    float reach = 1;
+    float reach = 1 + CROSSING_SLACK;
     void setReach(float r) {
         reach = r;
     }
@@ -415,7 +423,7 @@ struct SegmentSlabs {
         float t0y = (low.y - origin.y) * inverse.y, t1y = (high.y - origin.y) * inverse.y;
         float t0z = (low.z - origin.z) * inverse.z, t1z = (high.z - origin.z) * inverse.z;
         float enter = std::max(std::max(std::min(t0x, t1x), std::min(t0y, t1y)),
-                               std::max(std::min(t0z, t1z), 0.0f));
+                               std::max(std::min(t0z, t1z), -CROSSING_SLACK));
         float leave = std::min(std::min(std::max(t0x, t1x), std::max(t0y, t1y)),
                                std::min(std::max(t0z, t1z), reach));
         return !(enter > leave);
@@ -535,7 +543,7 @@ void BspTree::segment(const vec3& p0, const vec3& p1, SegmentHit& best, bool fro
     Pending stack[WALK_STACK];
     unsigned depth = 0;
     SegmentSlabs slabs(p0, p1);
-    if (best.t < 1) slabs.setReach(best.t);
+    if (best.t < 1 + CROSSING_SLACK) slabs.setReach(best.t);
     const SegmentPoints points(p0, p1);
     const vec3 across = p0 - p1;
     const QueryNode* nodes = queryNodes.items;
@@ -562,7 +570,7 @@ void BspTree::segment(const vec3& p0, const vec3& p1, SegmentHit& best, bool fro
         index = -1;
         float t = d0 / dot(node.normal, across);
         if (best.t <= t) continue;
-        if (d0 > 0 || !frontOnly) {
+        if ((d0 > 0 || !frontOnly) && t >= -CROSSING_SLACK && t <= 1 + CROSSING_SLACK) {
             vec3 crossing = p0 + t * (p1 - p0);
             void* userData = nullptr;
             const QueryBox& own = queryOwnBoxes.items[pending.node];
@@ -572,7 +580,7 @@ void BspTree::segment(const vec3& p0, const vec3& p1, SegmentHit& best, bool fro
                 best.point = crossing;
                 best.normal = node.normal;
                 best.userData = userData;
-                if (t < 1) slabs.setReach(t);
+                slabs.setReach(t);
                 continue;
             }
         }

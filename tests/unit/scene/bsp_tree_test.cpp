@@ -372,7 +372,9 @@ struct PlainWalk {
         if (d0 > 0 ? !(d1 < 0) : !(d1 > 0)) return;
         float t = d0 / dot(node->normal, p0 - p1);
         if (bestT <= t) return;
-        if (d0 > 0 || !frontOnly) {
+        // A crossing the rounding puts off the segment (by more than the slack) is no hit.
+        const float slack = 1.0f / 1024;
+        if ((d0 > 0 || !frontOnly) && t >= -slack && t <= 1 + slack) {
             vec3 crossing = p0 + t * (p1 - p0);
             void* found = nullptr;
             if (contains(node, crossing, &found)) {
@@ -453,6 +455,47 @@ TEST(BspQuery, AnswersAsThePlainWalkOfTheNodeTreeBitForBit) {
         EXPECT_GT(hits, 100) << "seed " << seed;
         EXPECT_GT(pushes, seed % 2 ? 0 : 10) << "seed " << seed;
     }
+}
+
+// Segments that graze a tilted triangle's plane far from the origin, ending short of the
+// triangle: the distances to the plane are then no larger than their rounding, which can put
+// the computed crossing well past either end of the segment, onto the triangle. Such a
+// crossing is no hit, whichever way the tree is walked.
+TEST(BspQuery, GrazingSegmentsAnswerAsThePlainWalk) {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int hits = 0;
+    for (int q = 0; q < 3000; q++) {
+        const vec3 n = normalize(v(u(rng), u(rng), u(rng)));
+        const vec3 c = v(3000 * u(rng), 3000 * u(rng), 3000 * u(rng));
+        const vec3 a = normalize(cross(n, v(0.3f, 0.5f, 0.7f))), b = cross(n, a);
+        const float size = 20;
+        BspTree tree;
+        tree.addTriangle(c + a * size, c + b * size, c - a * size - b * size, user(0));
+        // Two more, off the line, so that the walk passes over subtrees too.
+        tree.addTriangle(c + n * 300.0f, c + n * 300.0f + a * size, c + n * 300.0f + b * size,
+                         user(1));
+        tree.addTriangle(c - n * 300.0f, c - n * 300.0f + b * size, c - n * 300.0f + a * size,
+                         user(2));
+        ASSERT_TRUE(tree.build(3, 1, 2)) << "segment " << q;
+        const float length = 50 + 2000 * fabsf(u(rng));
+        const vec3 along = normalize(a + b * u(rng));
+        const vec3 p1 = c - along * (size * 1.2f) + n * (1e-3f * u(rng));
+        const vec3 p0 = p1 - along * length + n * (1e-3f * u(rng));
+        for (bool frontOnly : {false, true}) {
+            PlainWalk plain{frontOnly, p0, p1};
+            plain.walk(tree.root);
+            vec3 hit{0, 0, 0};
+            void* data = nullptr;
+            bool got = tree.intersect(p0, p1, &hit, frontOnly, &data);
+            ASSERT_EQ(plain.bestT < INFINITY, got) << "segment " << q;
+            if (!got) continue;
+            hits++;
+            EXPECT_TRUE(sameBits(plain.point, hit)) << "segment " << q;
+            EXPECT_EQ(plain.data, data) << "segment " << q;
+        }
+    }
+    EXPECT_GT(hits, 0); // some grazing crossings within the slack are hits
 }
 
 } // namespace
