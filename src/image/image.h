@@ -128,7 +128,7 @@ struct Image {
     bool readBMP(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
     bool readPCX(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
     // Grey, grey and alpha, colour and palette PNG files as L8, LA8, RGB8 and RGBA8 (16-bit
-    // channels keep their high byte).
+    // channels keep their high byte; a colour key gives grey or colour an alpha channel).
     bool readPNG(const unsigned char* data, size_t size, bool rgbOrder, bool allocateMips);
 
     // --- Writing -----------------------------------------------------------------------

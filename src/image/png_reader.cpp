@@ -1,7 +1,8 @@
 // The PNG reader: every PNG kind (grey, grey and alpha, colour, palette, 1 to 16 bits a
 // channel, interlaced) as L8, LA8, RGB8 or RGBA8, through stb_image's decoder, which checks
 // the file's sizes, chunks and compressed data against the bytes it is given. 16-bit
-// channels keep their high byte; a palette becomes its colours.
+// channels keep their high byte; a palette becomes its colours; a colour key (the
+// transparency chunk of a grey or colour picture) becomes an alpha channel.
 #include "image/image_internal.h"
 
 #include <climits>
@@ -79,9 +80,17 @@ bool decodePng(Image& image, const unsigned char* data, size_t size, bool rgbOrd
     if (!checkImageSize(w, h, fmt)) return false;
     unsigned char* decoded = stbi_load_from_memory(data, int(size), &w, &h, &channels, 0);
     if (!decoded) return imageFail("damaged PNG file (%s)", stbi_failure_reason());
-    if (channels < 1 || channels > 4 || formats[channels] != fmt) {
+    // A colour key (a transparency chunk of a grey or colour picture) adds an alpha
+    // channel that the header does not show.
+    bool keyed = (fmt == L8 && channels == 2) || (fmt == RGB8 && channels == 4);
+    if (channels < 1 || channels > 4 || (formats[channels] != fmt && !keyed)) {
         stbi_image_free(decoded);
         return imageFail("damaged PNG file (its header and data disagree)");
+    }
+    fmt = formats[channels];
+    if (keyed && !checkImageSize(w, h, fmt)) {
+        stbi_image_free(decoded);
+        return false;
     }
     size_t level0 = size_t(chainBytes(w, h, 0, 1, fmt));
     size_t total = allocateMips ? size_t(chainBytes(w, h, 0, AllLevels, fmt)) : level0;

@@ -111,6 +111,9 @@ const Fixture fixtures[] = {
     {"png-rgba-interlaced.png", RGBA8, 13, 7, 1, 0},
     {"png-palette.png", RGB8, 13, 7, 1, 0},
     {"png-1-bit.png", L8, 13, 7, 1, 0},
+    // A colour key (Pillow's): the pixels of the key's colour are transparent.
+    {"png-rgb-key.png", RGBA8, 13, 7, 1, 0},
+    {"png-grey-key.png", LA8, 13, 7, 1, 0},
 };
 
 TEST(Interop, OurPixelsAreTheOtherDecodersPixels) {
