@@ -251,8 +251,8 @@ String absolutePath(const char* path) {
 }
 
 StoredWindowSettings storedWindowSettings() {
-    return StoredWindowSettings{WindowedLeft, WindowedRight, WindowedTop, WindowedBottom,
-                                Width,        Height,        Fullscreen, ViewSize};
+    return StoredWindowSettings{WindowedLeft, WindowedRight, WindowedTop, WindowedBottom,   Width,
+                                Height,       Fullscreen,    ViewSize,    WindowedMaximized};
 }
 
 // A stored corner so far out that the size would not fit beside it is no place a window
@@ -268,6 +268,7 @@ void applyRunOverrides(const CommandLine& options) {
         WindowedTop = placeFor(WindowedTop, options.height);
         WindowedRight = WindowedLeft + options.width;
         WindowedBottom = WindowedTop + options.height;
+        WindowedMaximized = false; // a maximised window would not have the size asked for
         Width = options.width; // a fullscreen run of this size
         Height = options.height;
     }
@@ -283,6 +284,7 @@ void restoreStoredValues(const CommandLine& options, const StoredWindowSettings&
         WindowedRight = stored.right;
         WindowedTop = stored.top;
         WindowedBottom = stored.bottom;
+        WindowedMaximized = stored.maximized;
         Width = stored.width;
         Height = stored.height;
     }

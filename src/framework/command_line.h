@@ -64,10 +64,12 @@ struct StoredWindowSettings {
     int left, right, top, bottom, width, height;
     bool fullscreen;
     int viewSize;
+    bool maximized;
 };
 StoredWindowSettings storedWindowSettings();
 // --size, --fullscreen / --windowed and --view-size over the loaded settings, for this
-// run. A stored place too far out for the run's size gives way to the first run's.
+// run. A stored place too far out for the run's size gives way to the first run's; a
+// window stored maximised opens at the run's size, not maximised.
 void applyRunOverrides(const CommandLine& options);
 // The stored values go back before the settings are saved, so a run-only choice never
 // reaches the store (nor does what the window did with it: moves, Alt+Enter).

@@ -123,6 +123,35 @@ TEST_F(RunOptions, SizeIsForThisRunAndTheStoreKeepsPlaceAndSize) {
         EXPECT_TRUE(name != "WindowedLeft" && name != "Width") << name;
 }
 
+// A window stored maximised still opens at the size asked for, and what the window does in
+// the run (maximised by the user) is not what the next plain start finds.
+TEST_F(RunOptions, SizeOpensThatSizeOverAStoredMaximisedWindowAndLeavesTheWordStored) {
+    const struct {
+        int storedMaximized;
+        bool maximizedInTheRun;
+    } cases[] = {{1, false}, {0, true}};
+    for (const auto& c : cases) {
+        storeWindow(10, 20, 810, 620, 0);
+        storeSetting("WindowedMaximized", c.storedMaximized);
+        CommandLine options;
+        options.width = 640;
+        options.height = 480;
+        const bool maximize = c.maximizedInTheRun;
+        EXPECT_EQ(run(options,
+                      [maximize](int frame) {
+                          if (frame == 1 && maximize) scripted::moveWindow(0, 20, 1280, 1004, true);
+                      }),
+                  0);
+        EXPECT_GE(scripted::findLog("createWindow Demo \"Title\" overlapped 10,20 640x480"), 0)
+            << ::testing::PrintToString(scripted::log());
+        EXPECT_EQ(scripted::findLog("maximizeWindow"), -1)
+            << "stored " << c.storedMaximized << ": " << ::testing::PrintToString(scripted::log());
+        EXPECT_EQ(stored("WindowedMaximized"), c.storedMaximized);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(RunOptions, SizeWithFullscreenIsTheRunsMode) {
     storeWindow(0, 0, 800, 600, 0);
     scripted::setDisplayModes({{640, 480, 32, 60, 0}, {1280, 1024, 32, 60, 1}});
