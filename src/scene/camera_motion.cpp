@@ -98,27 +98,32 @@ vec3 sweepThroughWalls(const BspTree& walls, const vec3& from, const vec3& propo
     for (int wall = 0; wall < MAX_SLIDES; wall++) {
         double enter, leave;
         vec3 hit, normal;
-        if (!clipToBox(at, target, low, high, enter, leave) ||
-            !walls.intersect(along(at, target, enter), along(at, target, leave), &hit, false, nullptr,
-                           &normal)) {
+        const bool crosses = clipToBox(at, target, low, high, enter, leave);
+        // Outside the box no wall can push the camera: the way is taken from where it enters
+        // the box, near the walls, where the positions below keep their precision and the
+        // walk its few steps.
+        const vec3 from = crosses && enter > 0 ? along(at, target, enter) : at;
+        if (!crosses ||
+            !walls.intersect(from, along(at, target, leave), &hit, false, nullptr, &normal)) {
             // Nothing in the way. Within the level the camera still walks, to slide
             // along what it grazes; out of it there is nothing to graze.
             const bool inside = target.x >= low.x && target.x <= high.x && target.y >= low.y &&
                                 target.y <= high.y && target.z >= low.z && target.z <= high.z;
-            if (inside) return walkThroughWalls(walls, at, target);
+            if (inside) return walkThroughWalls(walls, from, target);
             vec3 end = target;
             walls.pushSphere(end, COLLISION_RADIUS);
             return end;
         }
-        // Back along the way by the radius, but not behind where the camera is.
-        const double wayLength = sqrt(((double)target.x - at.x) * ((double)target.x - at.x) +
-                                      ((double)target.y - at.y) * ((double)target.y - at.y) +
-                                      ((double)target.z - at.z) * ((double)target.z - at.z));
-        const double toHit = length(hit - at);
+        // Back along the way by the radius, but not behind where it starts.
+        const double wayLength =
+            sqrt(((double)target.x - from.x) * ((double)target.x - from.x) +
+                 ((double)target.y - from.y) * ((double)target.y - from.y) +
+                 ((double)target.z - from.z) * ((double)target.z - from.z));
+        const double toHit = length(hit - from);
         double t = (toHit - COLLISION_RADIUS) / wayLength;
         if (t < 0) t = 0;
-        const vec3 stop = along(at, target, t);
-        const vec3 reached = walkThroughWalls(walls, at, stop);
+        const vec3 stop = along(from, target, t);
+        const vec3 reached = walkThroughWalls(walls, from, stop);
         // What is left of the move, without its part into the wall.
         const double rest[3] = {((double)target.x - stop.x), ((double)target.y - stop.y),
                                 ((double)target.z - stop.z)};

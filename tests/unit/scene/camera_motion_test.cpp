@@ -3,8 +3,13 @@
 // moves, and a camera held against a flat face that must not creep along it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "level_fixture.h"
 #include "scene/camera_motion.h"
@@ -162,6 +167,32 @@ TEST_F(CameraMotion, HugeMovesNeverLeaveTheLevel) {
         moveTo(nonsense);
         EXPECT_TRUE(fixture::insideTheHall(position));
     }
+}
+
+// A camera put far outside the level (`setpos 4e10 500 500`) and flown back at it in one
+// frame: the way outside the level's box, where no wall can push, is not walked step by
+// step (1.7e9 steps of half the radius), and the camera stops at the collision distance
+// outside the wall it meets.
+TEST_F(CameraMotion, ALongMoveFromFarOutsideEndsAtOnce) {
+    build(roomLevel());
+    std::promise<vec3> done;
+    std::future<vec3> result = done.get_future();
+    const BspTree& room = walls;
+    std::thread move([&room, &done] {
+        done.set_value(moveThroughWalls(room, v(4e10f, 500, 500), v(500, 500, 500)));
+    });
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        // The thread cannot be stopped, and the test must not hang the run.
+        ADD_FAILURE() << "the move from 4e10 units away had not ended after 60 s";
+        move.detach();
+        fflush(stdout);
+        std::_Exit(1);
+    }
+    move.join();
+    const vec3 end = result.get();
+    EXPECT_NEAR(1048.0f, end.x, 1.0f);
+    EXPECT_NEAR(500.0f, end.y, 1.0f);
+    EXPECT_NEAR(500.0f, end.z, 1.0f);
 }
 
 // A camera flown at a flat face for ten seconds (1024 units a second, 60 frames a
