@@ -102,28 +102,27 @@ vec3 sweepThroughWalls(const BspTree& walls, const vec3& from, const vec3& propo
         // Outside the box no wall can push the camera: the way is taken from where it enters
         // the box, near the walls, where the positions below keep their precision and the
         // walk its few steps.
-        const vec3 from = crosses && enter > 0 ? along(at, target, enter) : at;
+        const vec3 entry = crosses && enter > 0 ? along(at, target, enter) : at;
         if (!crosses ||
-            !walls.intersect(from, along(at, target, leave), &hit, false, nullptr, &normal)) {
+            !walls.intersect(entry, along(at, target, leave), &hit, false, nullptr, &normal)) {
             // Nothing in the way. Within the level the camera still walks, to slide
             // along what it grazes; out of it there is nothing to graze.
             const bool inside = target.x >= low.x && target.x <= high.x && target.y >= low.y &&
                                 target.y <= high.y && target.z >= low.z && target.z <= high.z;
-            if (inside) return walkThroughWalls(walls, from, target);
+            if (inside) return walkThroughWalls(walls, entry, target);
             vec3 end = target;
             walls.pushSphere(end, COLLISION_RADIUS);
             return end;
         }
         // Back along the way by the radius, but not behind where it starts.
-        const double wayLength =
-            sqrt(((double)target.x - from.x) * ((double)target.x - from.x) +
-                 ((double)target.y - from.y) * ((double)target.y - from.y) +
-                 ((double)target.z - from.z) * ((double)target.z - from.z));
-        const double toHit = length(hit - from);
+        const double wayLength = sqrt(((double)target.x - entry.x) * ((double)target.x - entry.x) +
+                                      ((double)target.y - entry.y) * ((double)target.y - entry.y) +
+                                      ((double)target.z - entry.z) * ((double)target.z - entry.z));
+        const double toHit = length(hit - entry);
         double t = (toHit - COLLISION_RADIUS) / wayLength;
         if (t < 0) t = 0;
-        const vec3 stop = along(from, target, t);
-        const vec3 reached = walkThroughWalls(walls, from, stop);
+        const vec3 stop = along(entry, target, t);
+        const vec3 reached = walkThroughWalls(walls, entry, stop);
         // What is left of the move, without its part into the wall.
         const double rest[3] = {((double)target.x - stop.x), ((double)target.y - stop.y),
                                 ((double)target.z - stop.z)};
