@@ -305,6 +305,10 @@ int32_t BspTree::flatten(const BspNode* node) {
     q.triangleCount = 0;
     own.low = vec3{INFINITY, INFINITY, INFINITY};
     own.high = vec3{-INFINITY, -INFINITY, -INFINITY};
+    // A corner that is not a number is dropped by the boxes' fminf and fmaxf, yet its
+    // triangle's edge tests then reject no point: such a node (a damaged level) is given a
+    // box that passes over nothing.
+    bool boxless = false;
     const vec3& n = node->normal;
     for (const BspTriangle* t = node->triangles; t; t = t->next) {
         QueryTriangle qt;
@@ -321,10 +325,17 @@ int32_t BspTree::flatten(const BspNode* node) {
             const vec3& a = *corner[(k + 2) % 3];
             qt.edge[k] = cross(n, b - a);
             qt.edgeOffset[k] = dot(qt.edge[k], b);
+            boxless = boxless || !(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.z) &&
+                                   std::isfinite(qt.edge[k].x) && std::isfinite(qt.edge[k].y) &&
+                                   std::isfinite(qt.edge[k].z) && std::isfinite(qt.edgeOffset[k]));
         }
         qt.userData = t->userData;
         queryTriangles.add(qt);
         q.triangleCount++;
+    }
+    if (boxless) {
+        own.low = vec3{-INFINITY, -INFINITY, -INFINITY};
+        own.high = vec3{INFINITY, INFINITY, INFINITY};
     }
     q.low = own.low;
     q.high = own.high;
@@ -361,9 +372,9 @@ const float BOX_MARGIN_ABSOLUTE = 1e-3f;
 // takes the segment as reaching that far too.
 const float CROSSING_SLACK = 1.0f / 1024;
 
-// The segment p0 + s (p1 - p0) for s in [-CROSSING_SLACK, reach], as the box test takes it. A direction
-// of 0 along an axis is given a huge inverse instead, for which the slab test below says
-// whether p0 lies between the box's faces on that axis.
+// The segment p0 + s (p1 - p0) for s in [-CROSSING_SLACK, reach], as the box test takes
+// it. A direction of 0 along an axis is given a huge inverse instead, for which the slab
+// test below says whether p0 lies between the box's faces on that axis.
 struct SegmentSlabs {
     bool usable;
     static float inverseOf(float d) {

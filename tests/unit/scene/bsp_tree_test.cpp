@@ -498,6 +498,42 @@ TEST(BspQuery, GrazingSegmentsAnswerAsThePlainWalk) {
     EXPECT_GT(hits, 0); // some grazing crossings within the slack are hits
 }
 
+// A damaged level's triangle with a corner that is not a number: its edge tests reject no
+// point, so the plain walk finds it wherever the segment crosses its plane. The walk with
+// boxes must not pass over it for lack of a box around it.
+TEST(BspQuery, TrianglesWithCornersThatAreNotNumbersAnswerAsThePlainWalk) {
+    const float n = NAN;
+    const Triangle damaged[] = {
+        {v(200, 0, 0), v(300, 0, 0), v(n, 100, 0)},
+        {v(200, 0, 0), v(300, 0, n), v(200, 100, 0)},
+        {v(n, n, n), v(300, 0, 0), v(200, 100, 0)},
+        {v(200, 0, 0), v(INFINITY, 0, 0), v(200, 100, 0)},
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (unsigned d = 0; d < sizeof damaged / sizeof damaged[0]; d++) {
+        BspTree tree;
+        tree.addTriangle(v(0, 0, 0), v(100, 0, 0), v(0, 100, 0), user(0));
+        tree.addTriangle(v(0, 0, 50), v(0, 100, 50), v(100, 0, 50), user(1));
+        tree.addTriangle(damaged[d].a, damaged[d].b, damaged[d].c, user(2));
+        tree.addTriangle(v(0, 0, -100), v(0, 100, -100), v(100, 0, -100), user(3));
+        tree.build(3, 1, 2);
+        for (int q = 0; q < 2000; q++) {
+            const vec3 p0 = v(1000 * u(rng), 1000 * u(rng), 200 * u(rng));
+            const vec3 p1 = v(1000 * u(rng), 1000 * u(rng), 200 * u(rng));
+            PlainWalk plain{(q & 1) != 0, p0, p1};
+            plain.walk(tree.root);
+            vec3 hit{0, 0, 0};
+            void* data = nullptr;
+            bool got = tree.intersect(p0, p1, &hit, plain.frontOnly, &data);
+            ASSERT_EQ(plain.bestT < INFINITY, got) << "triangle " << d << " segment " << q;
+            if (!got) continue;
+            EXPECT_TRUE(sameBits(plain.point, hit)) << "triangle " << d << " segment " << q;
+            EXPECT_EQ(plain.data, data) << "triangle " << d << " segment " << q;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
