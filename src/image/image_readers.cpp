@@ -26,6 +26,7 @@
 //   clipped at the end of the image; counts of 0 write nothing.
 #include "image/image_internal.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -462,9 +463,19 @@ bool Image::readDDS(const unsigned char* data, size_t size, bool rgbOrder, bool 
                                                    : fmt;
     size_t need = size_t(chainBytes(int(w), int(h), 0, levels, storedFormat));
     size_t n = size_t(chainBytes(int(w), int(h), 0, levels, fmt));
-    if (size - offset < need)
+    if (size - offset < need) {
+        // The kind named is what the file stores, whose size is the one that is short.
+        char kind[24];
+        if (stored == DdsData::Masked)
+            snprintf(kind, sizeof kind, "%u-bit pixels", bits);
+        else
+            snprintf(kind, sizeof kind, "%s",
+                     stored == DdsData::Bc4   ? "BC4 blocks"
+                     : stored == DdsData::Bc7 ? "BC7 blocks"
+                                              : formatName(fmt));
         return imageFail("file too short: %d level%s of %ux%u %s need %zu bytes, %zu present",
-                         levels, levels > 1 ? "s" : "", w, h, formatName(fmt), need, size - offset);
+                         levels, levels > 1 ? "s" : "", w, h, kind, need, size - offset);
+    }
     // Uncompressed images get room for the whole chain so that it can be generated in place.
     size_t total =
         allocateMips && fmt <= RGBA32F ? size_t(chainBytes(int(w), int(h), 0, AllLevels, fmt)) : n;

@@ -438,7 +438,27 @@ TEST(ImageReaders, RefusalsNameWhatTheFileHolds) {
             h.masks[i++] = m;
         return bmpFile(h, Bytes(), Bytes().zeros(4));
     };
+    // Files one byte short of their 8 x 8 level: the size named is the stored kind's.
+    auto cut = [](DdsHeader h, size_t bytes) {
+        h.width = h.height = 8;
+        return ddsFile(h, Bytes().zeros(bytes - 1));
+    };
+    DdsHeader bc7, bc4, masked16;
+    bc7.code = "DX10";
+    bc7.dxgi = 98;
+    bc4.code = "ATI1";
+    masked16.bits = 16;
+    masked16.pixelFlags = 0x40;
+    masked16.masks[0] = 0xF800;
+    masked16.masks[1] = 0x7E0;
+    masked16.masks[2] = 0x1F;
     const Case cases[] = {
+        {"a.dds", cut(bc7, 64),
+         "file too short: 1 level of 8x8 BC7 blocks need 64 bytes, 63 present"},
+        {"a.dds", cut(bc4, 32),
+         "file too short: 1 level of 8x8 BC4 blocks need 32 bytes, 31 present"},
+        {"a.dds", cut(masked16, 128),
+         "file too short: 1 level of 8x8 16-bit pixels need 128 bytes, 127 present"},
         {"a.dds", dx10(95), "unsupported DDS format: DXGI 95 (BC6H_UF16)"},
         {"a.dds", dx10(2), "unsupported DDS format: DXGI 2 (R32G32B32A32_FLOAT)"},
         {"a.dds", dx10(81), "unsupported DDS format: DXGI 81 (BC4_SNORM)"},
