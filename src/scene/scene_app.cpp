@@ -78,7 +78,8 @@ const char* const SCENE_DATA_FILES[] = {SCENE_MODEL_FILE,
 SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
-      meanEncodes(false), lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0), meanTarget(-1),
+      meanEncodes(false), lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0),
+      refusedViewWidth(0), refusedViewHeight(0), meanTarget(-1),
       meanShader(-1), stretchShader(-1), foldPassCount(0), stillTarget(-1), accumulateShader(-1), stillShader(-1),
       stillFormats(STILL_FORMATS), stillFormatCount((int)(sizeof STILL_FORMATS / sizeof *STILL_FORMATS)),
       refinedFrames(0), refineFrameLimit(REFINE_FRAMES), stillState{}, sampleSet(0) {
@@ -167,8 +168,9 @@ bool SceneApp::load() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &mostBuffer);
     viewSizeLimit = mostBuffer < most ? mostBuffer : most;
-    // Nothing of an earlier context is left to delete.
+    // Nothing of an earlier context is left to delete; a new context may make any size.
     viewWidth = viewHeight = 0;
+    refusedViewWidth = refusedViewHeight = 0;
     combineShader = meanShader = stretchShader = accumulateShader = stillShader = -1;
     meanTarget = stillTarget = -1;
     refinedFrames = 0;
@@ -347,6 +349,8 @@ bool SceneApp::fitRenderTargets() {
     int width, height;
     wantedViewSize(width, height);
     if (width == viewWidth && height == viewHeight) return true;
+    if (width == refusedViewWidth && height == refusedViewHeight && viewWidth > 0) return true;
+    refusedViewWidth = refusedViewHeight = 0;
     RenderDevice& device = *renderDevice;
     for (int attempt = 0; attempt < 2; attempt++) {
         for (int i = 0; i < VIEW_COUNT; i++) {
@@ -392,6 +396,8 @@ bool SceneApp::fitRenderTargets() {
         if (width == RENDER_TARGET_SIZE && height == RENDER_TARGET_SIZE) break;
         fprintf(stderr, "The %dx%d views could not be made; the views stay 512x512\n", width,
                 height);
+        refusedViewWidth = width;
+        refusedViewHeight = height;
         width = height = RENDER_TARGET_SIZE;
     }
     viewWidth = viewHeight = 0;

@@ -55,6 +55,9 @@ class SceneApp : public GLApplication {
     // "Window" view size.
     int viewWidth, viewHeight;
     int viewSizeLimit; // the driver's largest texture and renderbuffer side
+    // The last size the driver could not make the views at, which gave 512 x 512 ones: kept
+    // while that is the size wanted, so that no frame tries it again; 0 x 0 for none.
+    int refusedViewWidth, refusedViewHeight;
     // Views smaller than the window are averaged at their own size into meanTarget
     // (meanShader: eight fetches a view texel, not a window pixel) and that one image is
     // stretched over the window (stretchShader). Made only where the views are sRGB, so that

@@ -35,6 +35,10 @@
 namespace driver {
 GLint fixedUnits = 0, imageUnits = 0; // 0: as the driver says
 bool fillNewTargets = false;
+// The width of the last new target's image, and how many new targets were of a width other
+// than 512 (the images of render targets are the ones made without pixels).
+GLsizei lastTargetWidth = 0;
+int otherWidthTargets = 0;
 } // namespace driver
 
 extern "C" void __real_glGetIntegerv(GLenum name, GLint* value);
@@ -52,6 +56,10 @@ extern "C" void __real_glTexImage2D(GLenum target, GLint level, GLint internalFo
 extern "C" void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                                     GLsizei height, GLint border, GLenum format, GLenum type,
                                     const void* pixels) {
+    if (!pixels && format == GL_RGBA && type == GL_UNSIGNED_BYTE) {
+        driver::lastTargetWidth = width;
+        if (width != 512) driver::otherWidthTargets++;
+    }
     std::vector<unsigned char> fill;
     if (!pixels && driver::fillNewTargets && format == GL_RGBA && type == GL_UNSIGNED_BYTE) {
         fill.resize((size_t)width * height * 4);
@@ -67,6 +75,14 @@ extern "C" void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFo
 }
 
 namespace {
+
+// A driver that cannot draw into targets of any width but 512 (too little memory for the
+// window's size, say), through the device's entry point.
+PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC realFramebufferStatus = nullptr;
+GLenum APIENTRY framebufferStatusOnly512(GLenum target) {
+    if (driver::lastTargetWidth != 512) return GL_FRAMEBUFFER_UNSUPPORTED_EXT;
+    return realFramebufferStatus(target);
+}
 
 vec3 v(float x, float y, float z) {
     return vec3{x, y, z};
@@ -891,6 +907,41 @@ TEST_F(SceneGL, FramesAllocateNothing) {
         EXPECT_EQ(0, counted) << (settings == SETTING_ON ? "refining" : "moving");
     }
     app->refineFrameLimit = 32;
+}
+
+// Under the Window view size, a size the driver cannot draw into gives 512 x 512 views; the
+// frames after that keep them instead of trying that size again and making the 512 ones
+// anew, every frame. A new client size is tried.
+TEST_F(SceneGL, AViewSizeTheDriverRefusesIsTriedOnceNotEveryFrame) {
+    realFramebufferStatus = glCheckFramebufferStatusEXT;
+    glCheckFramebufferStatusEXT = framebufferStatusOnly512;
+    ViewSize = VIEW_SIZE_WINDOW;
+    clientWidth = 640;
+    clientHeight = 480;
+    app->drawFrame();
+    EXPECT_EQ(512, app->viewWidth);
+    EXPECT_GT(driver::otherWidthTargets, 0);
+    const TextureHandle first = app->renderTargets[0];
+    driver::otherWidthTargets = 0;
+    for (int i = 0; i < 5; i++)
+        app->drawFrame();
+    EXPECT_EQ(0, driver::otherWidthTargets) << "640 x 480 tried again";
+    EXPECT_EQ(first, app->renderTargets[0]);
+    EXPECT_EQ(512, app->viewWidth);
+    clientWidth = 800;
+    clientHeight = 600;
+    app->drawFrame();
+    EXPECT_GT(driver::otherWidthTargets, 0) << "a new size is tried";
+    EXPECT_EQ(512, app->viewWidth);
+    glCheckFramebufferStatusEXT = realFramebufferStatus;
+    clientWidth = 640;
+    clientHeight = 480;
+    app->drawFrame();
+    EXPECT_EQ(640, app->viewWidth);
+    ViewSize = VIEW_SIZE_512;
+    clientWidth = clientHeight = SIZE;
+    app->drawFrame();
+    EXPECT_EQ(512, app->viewWidth);
 }
 
 } // namespace
