@@ -239,11 +239,13 @@ ScreenshotResult saveScreenshot(Application& app, char* path, size_t capacity, c
 
 void Application::takeScreenshot() {
     char path[platform::PATH_CAPACITY];
+    path[0] = 0;
     const char* name;
     String reason;
     ScreenshotResult result = saveScreenshot(*this, path, sizeof path, &name, reason);
+    // A name is either "" (no file was named) or the file's name inside path, after its folder.
     String folder;
-    if (name > path && name <= path + strlen(path)) folder.assign(path, unsigned(name - path - 1));
+    if (name[0] != 0) folder.assign(path, unsigned(name - path - 1));
     String text;
     screenshotStatusText(result, name, folder.data, reason.data, text);
     showStatusLine(text.data);
