@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "built_level.h"
 #include "framework/error_log.h"
 #include "framework/main_loop.h"
 #include "render/gl.h"
@@ -30,40 +31,18 @@ namespace {
 const int SIZE = 512;
 const int CRACK_PIXELS = 16; // of 262144
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 class LevelCover : public ::testing::Test {
   protected:
     static SceneApp* app;
     static bool ready;
-    static std::string scratch;
+    static BuiltLevel level;
 
-    static void TearDownTestSuite() {
-        if (!scratch.empty()) std::filesystem::remove_all(scratch);
-    }
+    static void TearDownTestSuite() { level.removeScratch(); }
 
     static void SetUpTestSuite() {
-        const std::string root = SCENE_DEMO_ROOT;
-        if (!exists(root + "/Models/Quarnel/Map.vorn") || !exists(root + "/Dof/LightMap.dds"))
-            return;
-        char home[] = "/tmp/scene-cover-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(home));
-        scratch = home;
-        setenv("XDG_CONFIG_HOME", home, 1);
-        setenv("HOME", home, 1);
-        ASSERT_EQ(0, chdir((root + "/Dof").c_str()));
-        app = new SceneApp;
-        appInstance = app;
-        ASSERT_TRUE(platform::registerWindowClass("Demo", windowProcedure));
-        ASSERT_TRUE(app->init());
-        ASSERT_NE(nullptr, platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0, 0,
-                                                  SIZE, SIZE));
-        ASSERT_TRUE(app->createContext());
-        ASSERT_TRUE(app->load());
-        ready = true;
+        level.open("cover", SIZE, SIZE);
+        app = level.app;
+        ready = app != nullptr;
     }
 
     void SetUp() override {
@@ -96,7 +75,7 @@ class LevelCover : public ::testing::Test {
 
 SceneApp* LevelCover::app = nullptr;
 bool LevelCover::ready = false;
-std::string LevelCover::scratch;
+BuiltLevel LevelCover::level;
 
 TEST_F(LevelCover, EveryDirectionShowsWallsAndFindsAFocus) {
     app->resetCamera();

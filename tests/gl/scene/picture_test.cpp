@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "built_level.h"
 #include "framework/main_loop.h"
 #include "framework/settings.h"
 #include "image/image.h"
@@ -27,11 +28,6 @@
 namespace {
 
 const int WIDTH = 400, HEIGHT = 300;
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // Luminance of a picture read back from GL (bottom row first).
 struct Picture {
@@ -93,31 +89,14 @@ class Picture_ : public ::testing::Test {
   protected:
     static SceneApp* app;
     static bool ready;
-    static std::string scratch;
+    static BuiltLevel level;
 
-    static void TearDownTestSuite() {
-        if (!scratch.empty()) std::filesystem::remove_all(scratch);
-    }
+    static void TearDownTestSuite() { level.removeScratch(); }
 
     static void SetUpTestSuite() {
-        const std::string root = SCENE_DEMO_ROOT;
-        if (!exists(root + "/Models/Quarnel/Map.vorn") || !exists(root + "/Dof/LightMap.dds"))
-            return;
-        char home[] = "/tmp/scene-picture-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(home));
-        scratch = home;
-        setenv("XDG_CONFIG_HOME", home, 1);
-        setenv("HOME", home, 1);
-        ASSERT_EQ(0, chdir((root + "/Dof").c_str()));
-        app = new SceneApp;
-        appInstance = app;
-        ASSERT_TRUE(platform::registerWindowClass("Demo", windowProcedure));
-        ASSERT_TRUE(app->init());
-        ASSERT_NE(nullptr, platform::createWindow("Demo", "Title", platform::STYLE_OVERLAPPED, 0,
-                                                  0, WIDTH, HEIGHT));
-        ASSERT_TRUE(app->createContext());
-        ASSERT_TRUE(app->load());
-        ready = true;
+        level.open("picture", WIDTH, HEIGHT);
+        app = level.app;
+        ready = app != nullptr;
     }
 
     void SetUp() override {
@@ -152,7 +131,7 @@ class Picture_ : public ::testing::Test {
 
 SceneApp* Picture_::app = nullptr;
 bool Picture_::ready = false;
-std::string Picture_::scratch;
+BuiltLevel Picture_::level;
 
 // Regions of the start view, in window pixels from the lower left: the far end of the
 // nave where the focus lies, and the near pillar and floor well in front of it.

@@ -600,8 +600,8 @@ TEST_F(SceneGL, AStillCameraRefinesThePictureUntilItIsFinalThenOnlyShowsIt) {
     app->drawFrame();
     app->position.x -= 1;
     Pixels today = frame();
-    EXPECT_TRUE(first.rgb == today.rgb) << "the first frame differs by up to "
-                                        << worstDifference(first, today);
+    EXPECT_TRUE(first.rgb == today.rgb)
+        << "the first frame differs by up to " << worstDifference(first, today);
     // Each still frame changes the picture (new points of the disc) until it is final.
     RefineWhenStill = SETTING_ON;
     Pixels shown = frame(); // still since the frame before: the first refined one
