@@ -157,27 +157,89 @@ static void drawStatusLine(Application& app, const char* text) {
     app.drawText(text, x, 0.93f, cw, 0.05f, 1, 1, 1);
 }
 
+namespace {
+
+// A history line wider than the window is drawn in rows that fit it, so that the end of a
+// message (often its reason) is never cut off: each row breaks at the last blank (which is
+// dropped) or after the last '/' (a path's folders) that fits, whichever comes later, or,
+// with neither, after the last letter that fits.
+const unsigned MAX_ROWS = 32;       // of one line; the rest of a longer one is not shown
+const unsigned MAX_ROW_BYTES = 255; // letters without width could make a row of any length
+
+struct Rows {
+    unsigned start[MAX_ROWS], length[MAX_ROWS];
+    unsigned count;
+};
+
+void wrapLine(const Font& font, const String& text, float cw, float width, Rows& rows) {
+    rows.count = 0;
+    unsigned at = 0;
+    do {
+        unsigned fit = 0, blank = 0, slash = 0;
+        float w = 0;
+        while (at + fit < text.length && fit < MAX_ROW_BYTES) {
+            const char c = text.data[at + fit];
+            const float wider = w + cw * font.glyph((unsigned char)c).advance;
+            if (wider > width && fit > 0) break;
+            w = wider;
+            if (c == ' ') blank = fit;
+            fit++;
+            if (c == '/') slash = fit;
+        }
+        unsigned take = fit, skip = 0;
+        if (at + fit < text.length) {
+            if (text.data[at + fit] == ' ') {
+                skip = 1;
+            } else if (slash > blank) {
+                take = slash;
+            } else if (blank > 0) {
+                take = blank;
+                skip = 1;
+            }
+        }
+        rows.start[rows.count] = at;
+        rows.length[rows.count] = take;
+        rows.count++;
+        at += take + skip;
+    } while (at < text.length && rows.count < MAX_ROWS);
+}
+
+} // namespace
+
 static void drawConsole(Application& app) {
     const Font& font = app.font;
     const String& consoleInput = app.consoleInput;
     const float cw = CONSOLE_LETTER_WIDTH * overlayLetterScale(), h = CONSOLE_LINE_HEIGHT;
+    const float width = 1 - CONSOLE_RIGHT_MARGIN;
     // The history grows upwards from above the input line, up to the frame-rate text.
     const float top = ShowFPS ? FRAME_RATE_TOP + FRAME_RATE_HEIGHT + 0.005f : -h;
+    Rows rows;
     unsigned shown = 0;
     float y = CONSOLE_INPUT_TOP - h;
     for (HistoryLine* line = app.consoleHistory.last; line && y > top; line = line->previous) {
-        shown++;
-        y -= h;
+        wrapLine(font, line->text, cw, width, rows);
+        for (unsigned r = rows.count; r-- > 0 && y > top;) {
+            shown++;
+            y -= h;
+        }
     }
     // A dark backdrop under the lines, so that they read over any part of the level.
     if (overlayBackdrop)
         overlayBackdrop(app, 0, CONSOLE_INPUT_TOP - float(shown) * h, 1,
                         CONSOLE_INPUT_TOP + h + 0.005f);
+    // Newest first, each line's rows from its last up.
     y = CONSOLE_INPUT_TOP - h;
-    HistoryLine* line = app.consoleHistory.last;
-    for (unsigned i = 0; i < shown; i++, line = line->previous) {
-        app.drawText(line->text.data, 0, y, cw, h, 1, 1, 1);
-        y -= h;
+    unsigned drawn = 0;
+    char row[MAX_ROW_BYTES + 1];
+    for (HistoryLine* line = app.consoleHistory.last; line && drawn < shown;
+         line = line->previous) {
+        wrapLine(font, line->text, cw, width, rows);
+        for (unsigned r = rows.count; r-- > 0 && drawn < shown; drawn++) {
+            memcpy(row, line->text.data + rows.start[r], rows.length[r]);
+            row[rows.length[r]] = 0;
+            app.drawText(row, 0, y, cw, h, 1, 1, 1);
+            y -= h;
+        }
     }
 
     String input(">");

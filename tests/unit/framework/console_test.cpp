@@ -391,7 +391,7 @@ TEST_F(OverlayPassTest, ConsoleShowsTheNewestEighteenLinesAboveTheInput) {
     EXPECT_FLOAT_EQ(0.05f, input.charHeight);
     const DrawCall& caret = app->calls[19];
     EXPECT_EQ("_", caret.text);
-    EXPECT_FLOAT_EQ(cw * 1.0f, caret.x);                    // after ">a": two advances of 0.5
+    EXPECT_FLOAT_EQ(cw * 1.0f, caret.x);                 // after ">a": two advances of 0.5
     EXPECT_FLOAT_EQ(cw * 1.0f / 0.25f, caret.charWidth); // spans the wide W
     EXPECT_LE(caret.y + caret.charHeight, 1.0f) << "the caret is inside the window";
     press(VK_RIGHT);
@@ -458,6 +458,33 @@ TEST_F(OverlayPassTest, ConsoleLinesStopBelowTheFrameRateOverABackdrop) {
     EXPECT_GE(backdrops[0][3], caret.y + caret.charHeight);
 }
 
+// A line wider than the window is drawn in rows that fit it, broken at blanks (or inside a
+// word too long for a row), in reading order from the top, so that its end is never cut off.
+TEST_F(OverlayPassTest, ALongHistoryLineWrapsIntoRowsThatFitTheWindow) {
+    const std::string text = "Cannot write /home/someone/" + std::string(90, 'f') +
+                             "/rec.path: No such file or directory";
+    app->consoleHistory.append(text.c_str());
+    app->drawGUI();
+    // The history's rows, the lowest first, then the input line and its caret.
+    ASSERT_GE(app->calls.size(), 5u);
+    const std::vector<DrawCall> rows(app->calls.begin(), app->calls.end() - 2);
+    // The lowest row ends the line: the reason of a message is never cut off.
+    ASSERT_LE(rows.front().text.size(), text.size());
+    EXPECT_EQ(text.substr(text.size() - rows.front().text.size()), rows.front().text);
+    size_t at = 0;
+    for (size_t i = rows.size(); i-- > 0;) {
+        const DrawCall& row = rows[i];
+        EXPECT_LE(row.x + row.charWidth * app->font.textWidth(row.text.c_str(), -1), 0.99f);
+        if (i > 0) {
+            EXPECT_NEAR(row.y + 0.05f, rows[i - 1].y, 1e-5);
+        }
+        if (at > 0 && text[at] == ' ') at++; // the blank the row before broke at
+        EXPECT_EQ(text.substr(at, row.text.size()), row.text);
+        at += row.text.size();
+    }
+    EXPECT_EQ(text.size(), at) << "every letter of the line is shown once";
+}
+
 // The 640 x 480 layout in any window, its letters in their true shape: as wide for their
 // height, in pixels, as at 4:3.
 TEST_F(OverlayPassTest, LettersKeepTheirShapeInAnyWindow) {
@@ -474,9 +501,10 @@ TEST_F(OverlayPassTest, LettersKeepTheirShapeInAnyWindow) {
         const float designed[] = {0.045f / 0.07f, 0.035f / 0.05f, 0.035f / 0.05f};
         for (int i = 0; i < 3; i++) {
             const DrawCall& call = app->calls[i];
-            const float shape = call.charWidth * float(size[0]) / (call.charHeight * float(size[1]));
-            EXPECT_NEAR(designed[i] * 4.0f / 3.0f, shape, 1e-4) << size[0] << "x" << size[1] << " "
-                                                               << call.text;
+            const float shape =
+                call.charWidth * float(size[0]) / (call.charHeight * float(size[1]));
+            EXPECT_NEAR(designed[i] * 4.0f / 3.0f, shape, 1e-4)
+                << size[0] << "x" << size[1] << " " << call.text;
         }
     }
     clientWidth = 800;
