@@ -73,6 +73,15 @@ void cameraAt(SceneApp& app, int frame, vec3 start) {
     app.moveCamera(start + (120.0f * sinf(t * 0.3f)) * dir);
 }
 
+// A frame as the program's main loop draws one: SceneApp's own steps, in its order.
+void programFrame(SceneApp& app) {
+    app.updateFrame();
+    app.beginFrame();
+    app.drawFrame();
+    app.drawGUI();
+    app.endFrame();
+}
+
 double now() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -406,11 +415,16 @@ int main(int argc, char** argv) {
     int frames = 60;
     bool withoutSrgb = false, firstFrame = false, viewSizes = false;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--no-srgb")) withoutSrgb = true;
-        else if (!strcmp(argv[i], "--no-aa")) AntiAliasing = SETTING_OFF;
-        else if (!strcmp(argv[i], "--no-refine")) RefineWhenStill = SETTING_OFF;
-        else if (!strcmp(argv[i], "--first-frame")) firstFrame = true;
-        else if (!strcmp(argv[i], "--view-sizes")) viewSizes = true;
+        if (!strcmp(argv[i], "--no-srgb"))
+            withoutSrgb = true;
+        else if (!strcmp(argv[i], "--no-aa"))
+            AntiAliasing = SETTING_OFF;
+        else if (!strcmp(argv[i], "--no-refine"))
+            RefineWhenStill = SETTING_OFF;
+        else if (!strcmp(argv[i], "--first-frame"))
+            firstFrame = true;
+        else if (!strcmp(argv[i], "--view-sizes"))
+            viewSizes = true;
     }
     for (int i = 1; i + 1 < argc; i++) {
         if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
@@ -507,15 +521,12 @@ int main(int argc, char** argv) {
             cameraAt(*app, frame++, start);
             frameTime = 0.016f;
             double t0 = now();
-            app->updateFrame();
-            app->beginFrame();
-            app->drawFrame();
-            app->drawGUI();
-            app->endFrame();
+            programFrame(*app);
             glFinish();
             if (i % turn >= skipped) times[c].push_back(now() - t0);
         }
-        printf("moving frame by view size, %d frames each in turns of %d:\n", frames, turn - skipped);
+        printf("moving frame by view size, %d frames each in turns of %d:\n", frames,
+               turn - skipped);
         const double base = summarise(times[0]).median;
         for (int c = 0; c < count; c++) {
             Stats st = summarise(times[c]);
@@ -543,11 +554,7 @@ int main(int argc, char** argv) {
         frameTime = 0.016f;
         putBackDeviceState(*app->renderDevice);
         double t0 = now();
-        app->updateFrame();
-        app->beginFrame();
-        app->drawFrame();
-        app->drawGUI();
-        app->endFrame();
+        programFrame(*app);
         glFinish();
         double t1 = now();
         bare.frame();
@@ -565,11 +572,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 8; i++)
         sceneViews[i] = app->renderDevice->textureRecord(app->renderTargets[i])->framebuffer;
     putBackDeviceState(*app->renderDevice);
-    app->updateFrame();
-    app->beginFrame();
-    app->drawFrame();
-    app->drawGUI();
-    app->endFrame();
+    programFrame(*app);
     bool lit = viewsLit("scene", sceneViews, bare.targetWidth, bare.targetHeight);
     bare.frame();
     lit = viewsLit("bare loop", bare.framebuffer, bare.targetWidth, bare.targetHeight) && lit;
@@ -597,19 +600,15 @@ int main(int argc, char** argv) {
             const bool final = app->stillPictureFinal();
             frameTime = 0.016f;
             double t0 = now();
-            app->updateFrame();
-            app->beginFrame();
-            app->drawFrame();
-            app->drawGUI();
-            app->endFrame();
+            programFrame(*app);
             glFinish();
             (final ? still : refining).push_back(now() - t0);
         }
         Stats r = summarise(refining), f = summarise(still);
         printf("%-10s %10.2f %10.2f %10.2f %14.3f  (%zu frames, the first one moving)\n",
                "refining", r.median, r.p95, r.max, r.median / c.median, refining.size());
-        printf("%-10s %10.2f %10.2f %10.2f %14.3f  (%zu frames)\n", "still", f.median, f.p95,
-               f.max, f.median / c.median, still.size());
+        printf("%-10s %10.2f %10.2f %10.2f %14.3f  (%zu frames)\n", "still", f.median, f.p95, f.max,
+               f.median / c.median, still.size());
         printf("median ratio still / scene: %.3f (goal: at most 0.25)\n", f.median / a.median);
     }
     app->destroyContext();
