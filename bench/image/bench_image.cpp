@@ -4,6 +4,7 @@
 // PNG) for the record. After the runs the binary prints each ratio (ours / theirs in throughput;
 // above 1 means faster).
 #include "image/image.h"
+#include "fastest_runs.h"
 
 #include <benchmark/benchmark.h>
 #include <squish.h>
@@ -309,29 +310,11 @@ void BM_EncodeScreenshot800x600_png(benchmark::State& s) {
 IMAGE_BENCHMARK(BM_EncodeScreenshot800x600_tga);
 IMAGE_BENCHMARK(BM_EncodeScreenshot800x600_png);
 
-// Keeps each benchmark's fastest time per iteration so that main can print the ratios.
-struct RatioReporter : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions of the benchmarks run interleaved in random order, so that a change in the
-    // machine's load during the run does not favour one side of a pair.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FastestRuns reporter;
+    reporter.run(argc, argv);
     struct Pair {
         const char* what;
         const char* ours;

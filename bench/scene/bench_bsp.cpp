@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "fastest_runs.h"
 #include "level_fixture.h"
 #include "scene/bsp_tree.h"
 #include "scene/lightmap_layout.h"
@@ -521,30 +522,11 @@ void BM_LevelLayoutAndTree(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelLayoutAndTree)->Arg(600)->Unit(benchmark::kMillisecond);
 
-// Keeps the fastest repetition's CPU time per query of each benchmark, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.cpu_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions run interleaved in random order, so that a change in the machine's load
-    // during the run does not favour one side of a pair.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FastestRuns reporter;
+    reporter.run(argc, argv);
     const char* pairs[][3] = {
         {"the shipped level's long segments", "BM_BspLongSegments", "BM_EmbreeLongSegments"},
         {"segments through a 16k soup", "BM_BspSoup", "BM_EmbreeSoup"},
