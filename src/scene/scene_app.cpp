@@ -43,7 +43,7 @@ const float STILL_FOCUS_TOLERANCE = 0.002f;
 const PixelFormat STILL_FORMATS[] = {RGBA16F, RGBA16};
 // Eight sub-pixel offsets in sixteenths of a texel, each row and each column once (a rook
 // pattern), spread so that no two are close.
-const int ROOK_OFFSETS[SceneApp::VIEW_COUNT][2] = {{1, -3}, {-1, 3}, {5, 1},  {-3, -5},
+const int ROOK_OFFSETS[SceneApp::VIEW_COUNT][2] = {{1, -3}, {-1, 3},  {5, 1}, {-3, -5},
                                                    {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
 
 const char* const BASE_TEXTURE_FILES[SceneApp::BASE_TEXTURE_COUNT] = {
@@ -79,10 +79,11 @@ SceneApp::SceneApp()
     : focusPoint{0, 0, 0}, focalDistance(200), aperture(0.15f), combineShader(-1), model(nullptr),
       lightmapTexture(-1), flareTexture(-1), viewsDecoded(false), windowEncodes(false),
       meanEncodes(false), lightmapDecoded(false), viewWidth(0), viewHeight(0), viewSizeLimit(0),
-      refusedViewWidth(0), refusedViewHeight(0), meanTarget(-1),
-      meanShader(-1), stretchShader(-1), foldPassCount(0), stillTarget(-1), accumulateShader(-1), stillShader(-1),
-      stillFormats(STILL_FORMATS), stillFormatCount((int)(sizeof STILL_FORMATS / sizeof *STILL_FORMATS)),
-      refinedFrames(0), refineFrameLimit(REFINE_FRAMES), stillState{}, sampleSet(0) {
+      refusedViewWidth(0), refusedViewHeight(0), meanTarget(-1), meanShader(-1), stretchShader(-1),
+      foldPassCount(0), stillTarget(-1), accumulateShader(-1), stillShader(-1),
+      stillFormats(STILL_FORMATS),
+      stillFormatCount((int)(sizeof STILL_FORMATS / sizeof *STILL_FORMATS)), refinedFrames(0),
+      refineFrameLimit(REFINE_FRAMES), stillState{}, sampleSet(0) {
     stillState.clientWidth = -1; // no frame drawn yet
     flarePositions[0] = vec3{800, 0, 750};
     flarePositions[1] = vec3{-400, 0, 160};
@@ -229,12 +230,14 @@ bool SceneApp::loadCombineShader() {
     device.deleteShader(accumulateShader);
     device.deleteShader(stillShader);
     accumulateShader = device.loadShader(
-        "combine.shd", viewsDecoded ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ACCUMULATE\n"
-                                    : "#define WINDOW_ENCODES\n#define ACCUMULATE\n");
-    stillShader = device.loadShader("combine.shd",
-                                    !viewsDecoded   ? "#define STILL_PICTURE\n"
-                                    : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define STILL_PICTURE\n"
-                                                    : "#define VIEWS_DECODED\n#define STILL_PICTURE\n");
+        "combine.shd", viewsDecoded
+                           ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ACCUMULATE\n"
+                           : "#define WINDOW_ENCODES\n#define ACCUMULATE\n");
+    stillShader = device.loadShader(
+        "combine.shd",
+        !viewsDecoded   ? "#define STILL_PICTURE\n"
+        : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define STILL_PICTURE\n"
+                        : "#define VIEWS_DECODED\n#define STILL_PICTURE\n");
     if (accumulateShader < 0 || stillShader < 0) return false;
     device.deleteShader(meanShader);
     device.deleteShader(stretchShader);
@@ -244,13 +247,13 @@ bool SceneApp::loadCombineShader() {
     meanEncodes = viewsDecoded && (GL_EXT_framebuffer_sRGB || GL_ARB_framebuffer_sRGB);
     if (!loadFoldShaders()) return false;
     if (!viewsDecoded) return true;
-    meanShader = device.loadShader(COMBINE_SHADER_FILE, meanEncodes
-                                                      ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
-                                                      : "#define VIEWS_DECODED\n");
+    meanShader = device.loadShader(COMBINE_SHADER_FILE,
+                                   meanEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n"
+                                               : "#define VIEWS_DECODED\n");
     stretchShader = device.loadShader(
-        COMBINE_SHADER_FILE, windowEncodes
-                           ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ONE_VIEW\n"
-                           : "#define VIEWS_DECODED\n#define ONE_VIEW\n");
+        COMBINE_SHADER_FILE,
+        windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ONE_VIEW\n"
+                      : "#define VIEWS_DECODED\n#define ONE_VIEW\n");
     return meanShader >= 0 && stretchShader >= 0;
 }
 
@@ -407,8 +410,8 @@ bool SceneApp::fitRenderTargets() {
 void SceneApp::makeStillTarget(unsigned filterFlags) {
     RenderDevice& device = *renderDevice;
     for (int f = 0; f < stillFormatCount && stillTarget < 0; f++) {
-        stillTarget =
-            device.newRenderTarget(viewWidth, viewHeight, stillFormats[f], false, false, filterFlags);
+        stillTarget = device.newRenderTarget(viewWidth, viewHeight, stillFormats[f], false, false,
+                                             filterFlags);
         const TextureRecord* record = device.textureRecord(stillTarget);
         if (!record) continue;
         // A driver may store a format it does not have with fewer bits; 8 bits would band
