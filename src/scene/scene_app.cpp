@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <strings.h>
 
 #include "framework/console.h"
@@ -16,6 +15,7 @@
 #include "framework/screenshot.h"
 #include "framework/menu.h"
 #include "framework/settings.h"
+#include "foundation/tokenizer.h"
 #include "platform/platform.h"
 
 namespace {
@@ -230,11 +230,11 @@ bool SceneApp::loadCombineShader() {
     device.deleteShader(accumulateShader);
     device.deleteShader(stillShader);
     accumulateShader = device.loadShader(
-        "combine.shd", viewsDecoded
-                           ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ACCUMULATE\n"
-                           : "#define WINDOW_ENCODES\n#define ACCUMULATE\n");
+        COMBINE_SHADER_FILE,
+        viewsDecoded ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define ACCUMULATE\n"
+                     : "#define WINDOW_ENCODES\n#define ACCUMULATE\n");
     stillShader = device.loadShader(
-        "combine.shd",
+        COMBINE_SHADER_FILE,
         !viewsDecoded   ? "#define STILL_PICTURE\n"
         : windowEncodes ? "#define VIEWS_DECODED\n#define WINDOW_ENCODES\n#define STILL_PICTURE\n"
                         : "#define VIEWS_DECODED\n#define STILL_PICTURE\n");
@@ -646,25 +646,17 @@ void SceneApp::apertureText(String& text) const {
 }
 
 bool SceneApp::processCommand(String& reply) {
-    // The command word, as the base interpreter reads it: letters up to a blank.
-    const char* line = consoleInput.data ? consoleInput.data : "";
-    while (*line == ' ' || *line == '\t')
-        line++;
-    size_t length = 0;
-    while (line[length] && line[length] != ' ' && line[length] != '\t')
-        length++;
-    auto is = [&](const char* word) {
-        return strlen(word) == length && strncasecmp(line, word, length) == 0;
-    };
-    if (is("aperture")) {
+    // The command word and its value, read as the base interpreter reads its own.
+    Tokenizer tokens(1);
+    tokens.setText(consoleInput.data);
+    const char* word = tokens.nextToken(isWordChar);
+    if (word && strcasecmp(word, "aperture") == 0) {
         apertureText(reply);
         return true;
     }
-    if (is("setaperture")) {
-        const char* value = line + length;
-        while (*value == ' ' || *value == '\t')
-            value++;
-        if (!*value) {
+    if (word && strcasecmp(word, "setaperture") == 0) {
+        const char* value = tokens.nextToken(isWordChar);
+        if (!value) {
             reply.assign("Too few arguments");
             return false;
         }
