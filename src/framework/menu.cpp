@@ -52,6 +52,13 @@ char* copyText(const char* text, size_t length) {
     return copy;
 }
 
+// A number item shows its value in digits.
+void showNumber(MenuItem* item, int value) {
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    item->setValue(text);
+}
+
 } // namespace
 
 const char* keyName(unsigned code) {
@@ -125,9 +132,7 @@ int Menu::addNumberItem(const char* text, int* target, int minimum, int maximum)
     MenuItem* item = new MenuItem(text, target, MENU_NUMBER);
     item->minimum = minimum;
     item->maximum = maximum;
-    char value[16];
-    snprintf(value, sizeof value, "%d", *target);
-    item->setValue(value);
+    showNumber(item, *target);
     items.add(item);
     return int(items.count) - 1;
 }
@@ -142,9 +147,7 @@ void Menu::stepChoice(int index, int step) {
         value = int(next < item->minimum   ? item->minimum
                     : next > item->maximum ? item->maximum
                                            : next);
-        char text[16];
-        snprintf(text, sizeof text, "%d", value);
-        item->setValue(text);
+        showNumber(item, value);
         return;
     }
     if (item->kind != MENU_CHOICE || !item->target || item->choiceCount <= 0) return;
@@ -337,7 +340,8 @@ void sharedKeyNote(unsigned index, String& note) {
 // controls acts.
 void controlLine(unsigned index, String& text) {
     const Control& c = control(index);
-    const char* key = c.key ? keyName(unsigned(*c.key)) : programKeyLabels[index - boundControlCount];
+    const char* key =
+        c.key ? keyName(unsigned(*c.key)) : programKeyLabels[index - boundControlCount];
     text.assign(key ? key : "?");
     text.append(": ");
     text.append(c.action);
@@ -427,7 +431,8 @@ void Application::buildMenus() {
     static const char* const vsyncNames[] = {"Driver default", "On", "Off"};
     configureMenu->addChoiceItem("VSync: ", &VSync, vsyncNames, 3);
     static const char* const screenshotFormatNames[] = {"TGA", "PNG"}; // SCREENSHOT_TGA, _PNG
-    configureMenu->addChoiceItem("Screenshot format: ", &ScreenshotFormat, screenshotFormatNames, 2);
+    configureMenu->addChoiceItem("Screenshot format: ", &ScreenshotFormat, screenshotFormatNames,
+                                 2);
 
     // A page to read, not to choose from: no line is highlighted.
     keysMenu = new Menu;
